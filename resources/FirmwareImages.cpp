@@ -2,6 +2,8 @@
 
 namespace orsa::resources {
 
-std::span<const uint8_t> FirmwareImage(uint16_t) { return {}; }
+std::span<const uint8_t> FirmwareImage(uint16_t) {
+  return {};
+}
 
 }  // namespace orsa::resources

@@ -58,7 +58,9 @@ constexpr std::array<StringEntry, 45> kStrings{{
 
 }  // namespace
 
-std::span<const StringEntry> Strings() { return kStrings; }
+std::span<const StringEntry> Strings() {
+  return kStrings;
+}
 
 const wchar_t* FindString(uint32_t id) {
   auto it = std::find_if(kStrings.begin(), kStrings.end(),

@@ -16,16 +16,16 @@ namespace orsa::platform::midi {
 // Result codes, numbered as the multimedia MIDI calls number them.
 using MidiResult = uint32_t;
 inline constexpr MidiResult kNoError = 0;
-inline constexpr MidiResult kError = 1;             // unspecified error
+inline constexpr MidiResult kError = 1;  // unspecified error
 inline constexpr MidiResult kBadDeviceId = 2;
 inline constexpr MidiResult kNotEnabled = 3;
-inline constexpr MidiResult kAllocated = 4;         // device already open
+inline constexpr MidiResult kAllocated = 4;  // device already open
 inline constexpr MidiResult kInvalidHandle = 5;
-inline constexpr MidiResult kNoDriver = 6;          // the device has gone away
+inline constexpr MidiResult kNoDriver = 6;  // the device has gone away
 inline constexpr MidiResult kNoMemory = 7;
 inline constexpr MidiResult kInvalidParameter = 11;
-inline constexpr MidiResult kUnprepared = 64;       // header not prepared
-inline constexpr MidiResult kStillPlaying = 65;     // header still queued
+inline constexpr MidiResult kUnprepared = 64;    // header not prepared
+inline constexpr MidiResult kStillPlaying = 65;  // header still queued
 inline constexpr MidiResult kNotReady = 67;
 
 // Header of one System Exclusive buffer; owned by the caller, lent to the driver between
@@ -64,8 +64,8 @@ using MidiOutHandle = MidiOutPort*;
 
 using MidiInProc = void (*)(MidiInHandle port, uint32_t message, void* instance, uintptr_t param1,
                             uintptr_t param2);
-using MidiOutProc = void (*)(MidiOutHandle port, uint32_t message, void* instance,
-                             uintptr_t param1, uintptr_t param2);
+using MidiOutProc = void (*)(MidiOutHandle port, uint32_t message, void* instance, uintptr_t param1,
+                             uintptr_t param2);
 
 class IMidiDriver {
  public:
