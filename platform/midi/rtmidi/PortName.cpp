@@ -35,7 +35,8 @@ std::string AfterClient(const std::string& name) {
 }  // namespace
 
 std::wstring DevicePortName(PortNaming naming, const std::string& rtMidiName) {
-  const std::string base = naming == PortNaming::kAlsa ? WithoutAlsaAddress(rtMidiName) : rtMidiName;
+  const std::string base =
+      naming == PortNaming::kAlsa ? WithoutAlsaAddress(rtMidiName) : rtMidiName;
   return WideFromUtf8(AfterClient(base));
 }
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Starts or stops a private JACK server with the dummy driver for the tests that need real MIDI
+# transport.
+#   jack-server.sh start <server name> <state dir>
+#   jack-server.sh stop  <server name> <state dir>
+# Synchronous mode: in the default asynchronous mode a client that misses its cycle on a loaded
+# machine loses MIDI events.
+set -euo pipefail
+
+readonly start_timeout_s=20
+readonly stop_timeout_s=10
+
+usage() {
+  echo "usage: $0 start|stop <server name> <state dir>" >&2
+  exit 2
+}
+
+[ $# -eq 3 ] || usage
+action=$1
+name=$2
+state_dir=$3
+pid_file=$state_dir/jackd.pid
+log_file=$state_dir/jackd.log
+
+running() {
+  [ -f "$pid_file" ] && kill -0 "$(cat "$pid_file")" 2>/dev/null
+}
+
+stop() {
+  running || { rm -f "$pid_file"; return 0; }
+  local pid
+  pid=$(cat "$pid_file")
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq $((stop_timeout_s * 10))); do
+    kill -0 "$pid" 2>/dev/null || { rm -f "$pid_file"; return 0; }
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  rm -f "$pid_file"
+}
+
+start() {
+  mkdir -p "$state_dir"
+  # A server left behind by an interrupted run of this build directory.
+  stop
+  JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 setsid \
+    jackd -n "$name" -S -t 5000 -d dummy -r 192000 -p 128 </dev/null >"$log_file" 2>&1 &
+  echo $! >"$pid_file"
+  if ! JACK_NO_START_SERVER=1 timeout "$start_timeout_s" \
+      jack_wait -w -s "$name" -t "$start_timeout_s" >/dev/null 2>&1; then
+    echo "JACK server '$name' did not come up; its log:" >&2
+    cat "$log_file" >&2
+    stop
+    exit 1
+  fi
+  running || { echo "JACK server '$name' exited:" >&2; cat "$log_file" >&2; exit 1; }
+  echo "JACK server '$name' running (pid $(cat "$pid_file"))"
+}
+
+case $action in
+  start) start ;;
+  stop) stop ;;
+  *) usage ;;
+esac
