@@ -1,0 +1,338 @@
+// The RtMidi driver against a real JACK server (started by the CTest fixture). The device's side is
+// a plain RtMidi client pair with ports of equal short names, as a real device shows up.
+#include <RtMidi.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/midi/rtmidi/RtMidiDriver.h"
+
+namespace orsa::platform::midi {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* kDeviceName = "ORSA70M/ORSA70MX";
+constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX";
+constexpr uint32_t kReceiveBufferLength = 512;
+// Generous: every wait normally ends within a few JACK cycles.
+constexpr auto kTimeout = std::chrono::seconds(10);
+
+Bytes SystemExclusive(size_t length) {
+  Bytes message(length);
+  for (size_t i = 0; i < length; ++i) message[i] = static_cast<uint8_t>((i * 7 + 3) & 0x7F);
+  message.front() = 0xF0;
+  message.back() = 0xF7;
+  return message;
+}
+
+// Collects what one side received, for a waiting test thread.
+template <typename Item>
+class Inbox {
+ public:
+  void Put(Item item) {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+    arrived_.notify_all();
+  }
+  // The first item not taken yet, or nothing after the time-out.
+  std::optional<Item> Take() {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, kTimeout, [&] { return !items_.empty(); })) return std::nullopt;
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    return item;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Item> items_;
+};
+
+// The device: its output is the host's input and the other way round, in two JACK clients
+// because port names are unique per client.
+class Endpoint {
+ public:
+  Endpoint()
+      : out_(RtMidi::UNIX_JACK, "orsa-test-device-out"),
+        in_(RtMidi::UNIX_JACK, "orsa-test-device-in") {
+    out_.openVirtualPort(kDeviceName);
+    in_.ignoreTypes(false, false, false);
+    in_.setCallback(&Endpoint::OnMessage, this);
+    in_.openVirtualPort(kDeviceName);
+  }
+
+  void Send(const Bytes& message) { out_.sendMessage(message.data(), message.size()); }
+  std::optional<Bytes> Receive() { return received_.Take(); }
+
+ private:
+  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
+    static_cast<Endpoint*>(self)->received_.Put(Bytes(message->begin(), message->end()));
+  }
+
+  RtMidiOut out_;
+  RtMidiIn in_;
+  Inbox<Bytes> received_;
+};
+
+struct InputEvent {
+  uint32_t message = 0;
+  uintptr_t param1 = 0;
+  MidiHeader* header = nullptr;
+  Bytes bytes;  // the returned header's recorded bytes
+  uint32_t flags = 0;
+};
+
+// The host's side of one input port, queueing its header again after each delivery as the port
+// manager does.
+class HostInput {
+ public:
+  HostInput(IMidiDriver& driver, uint32_t id) : driver_(driver) {
+    EXPECT_EQ(driver_.OpenInput(&port_, id, &HostInput::OnInput, this), kNoError);
+    header_.data = buffer_.data();
+    header_.bufferLength = kReceiveBufferLength;
+    EXPECT_EQ(driver_.PrepareInputHeader(port_, &header_), kNoError);
+  }
+  ~HostInput() {
+    driver_.ResetInput(port_);
+    driver_.UnprepareInputHeader(port_, &header_);
+    driver_.CloseInput(port_);
+  }
+
+  MidiResult QueueHeader() { return driver_.AddInputBuffer(port_, &header_); }
+  MidiResult Start() { return driver_.StartInput(port_); }
+  MidiResult Reset() { return driver_.ResetInput(port_); }
+  MidiResult Unprepare() { return driver_.UnprepareInputHeader(port_, &header_); }
+  void RequeueAfterDelivery(bool requeue) { requeue_ = requeue; }
+  std::optional<InputEvent> Next() { return events_.Take(); }
+  MidiHeader* Header() { return &header_; }
+
+ private:
+  static void OnInput(MidiInHandle port, uint32_t message, void* instance, uintptr_t param1,
+                      uintptr_t) {
+    auto& self = *static_cast<HostInput*>(instance);
+    InputEvent event{message, param1, nullptr, {}, 0};
+    if (message == kMimLongData) {
+      event.header = reinterpret_cast<MidiHeader*>(param1);
+      event.bytes.assign(event.header->data, event.header->data + event.header->bytesRecorded);
+      event.flags = event.header->flags;
+    }
+    self.events_.Put(event);
+    if (message == kMimLongData && event.header->bytesRecorded > 0 && self.requeue_) {
+      self.driver_.AddInputBuffer(port, event.header);
+    }
+  }
+
+  IMidiDriver& driver_;
+  MidiInHandle port_ = nullptr;
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kReceiveBufferLength);
+  MidiHeader header_;
+  std::atomic<bool> requeue_{true};
+  Inbox<InputEvent> events_;
+};
+
+class HostOutput {
+ public:
+  HostOutput(IMidiDriver& driver, uint32_t id) : driver_(driver) {
+    EXPECT_EQ(driver_.OpenOutput(&port_, id, &HostOutput::OnOutput, this), kNoError);
+  }
+  ~HostOutput() { driver_.CloseOutput(port_); }
+
+  MidiResult Send(MidiHeader& header) {
+    const MidiResult prepared = driver_.PrepareOutputHeader(port_, &header);
+    if (prepared != kNoError) return prepared;
+    return driver_.SendLong(port_, &header);
+  }
+  MidiResult Reset() { return driver_.ResetOutput(port_); }
+  std::optional<MidiHeader*> NextDone() { return done_.Take(); }
+
+ private:
+  static void OnOutput(MidiOutHandle, uint32_t message, void* instance, uintptr_t param1,
+                       uintptr_t) {
+    if (message == kMomDone) {
+      static_cast<HostOutput*>(instance)->done_.Put(reinterpret_cast<MidiHeader*>(param1));
+    }
+  }
+
+  IMidiDriver& driver_;
+  MidiOutHandle port_ = nullptr;
+  Inbox<MidiHeader*> done_;
+};
+
+std::optional<uint32_t> FindByName(IMidiDriver& driver, bool input) {
+  const uint32_t count = input ? driver.InputCount() : driver.OutputCount();
+  for (uint32_t id = 0; id < count; ++id) {
+    std::wstring name;
+    const MidiResult result = input ? driver.InputName(id, name) : driver.OutputName(id, name);
+    if (result == kNoError && name == kListedName) return id;
+  }
+  return std::nullopt;
+}
+
+class RtMidiJackTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    inputId_ = FindByName(*driver_, true);
+    outputId_ = FindByName(*driver_, false);
+    ASSERT_TRUE(inputId_.has_value());
+    ASSERT_TRUE(outputId_.has_value());
+  }
+
+  // Proves the connection carries traffic, so that later checks do not race its setup.
+  void ExpectShortMessageArrives(HostInput& input) {
+    endpoint_.Send({0x90, 0x40, 0x7F});
+    const auto event = input.Next();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->message, kMimData);
+    EXPECT_EQ(event->param1, 0x7F4090u);
+  }
+
+  Endpoint endpoint_;
+  std::shared_ptr<IMidiDriver> driver_ = CreateRtMidiDriver(RtMidiApiChoice::kJack);
+  std::optional<uint32_t> inputId_;
+  std::optional<uint32_t> outputId_;
+};
+
+TEST_F(RtMidiJackTest, ListsTheDeviceUnderItsShortNameInBothDirections) {
+  std::wstring name;
+  EXPECT_EQ(driver_->InputName(*inputId_, name), kNoError);
+  EXPECT_EQ(name, kListedName);
+  EXPECT_EQ(driver_->OutputName(*outputId_, name), kNoError);
+  EXPECT_EQ(name, kListedName);
+
+  name = L"stale";
+  EXPECT_NE(driver_->InputName(driver_->InputCount(), name), kNoError);
+  EXPECT_TRUE(name.empty());
+  MidiInHandle port = nullptr;
+  EXPECT_EQ(driver_->OpenInput(
+                &port, driver_->InputCount(), [](auto...) {}, nullptr),
+            kBadDeviceId);
+  EXPECT_EQ(port, nullptr);
+}
+
+TEST_F(RtMidiJackTest, SystemExclusiveReachesTheDeviceAndReportsDone) {
+  HostOutput output(*driver_, *outputId_);
+  for (const size_t length : {11u, 532u}) {
+    SCOPED_TRACE(length);
+    Bytes message = SystemExclusive(length);
+    MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+    ASSERT_EQ(output.Send(header), kNoError);
+    const auto done = output.NextDone();
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(*done, &header);
+    EXPECT_NE(header.flags & kHeaderDone, 0u);
+    EXPECT_EQ(header.flags & kHeaderInQueue, 0u);
+    EXPECT_EQ(endpoint_.Receive(), message);
+  }
+}
+
+TEST_F(RtMidiJackTest, SystemExclusiveFromTheDeviceFillsTheQueuedHeaderPieceByPiece) {
+  HostInput input(*driver_, *inputId_);
+  ASSERT_EQ(input.QueueHeader(), kNoError);
+  ASSERT_EQ(input.Start(), kNoError);
+  ExpectShortMessageArrives(input);
+
+  struct Case {
+    size_t length;
+    std::vector<size_t> pieces;
+  };
+  for (const Case& c : {Case{11, {11}}, Case{532, {512, 20}}}) {
+    SCOPED_TRACE(c.length);
+    const Bytes message = SystemExclusive(c.length);
+    endpoint_.Send(message);
+    Bytes joined;
+    for (const size_t piece : c.pieces) {
+      const auto event = input.Next();
+      ASSERT_TRUE(event.has_value());
+      EXPECT_EQ(event->message, kMimLongData);
+      EXPECT_EQ(event->header, input.Header());
+      EXPECT_EQ(event->bytes.size(), piece);
+      EXPECT_NE(event->flags & kHeaderDone, 0u);
+      EXPECT_EQ(event->flags & kHeaderInQueue, 0u);
+      joined.insert(joined.end(), event->bytes.begin(), event->bytes.end());
+    }
+    EXPECT_EQ(joined, message);
+  }
+}
+
+TEST_F(RtMidiJackTest, SystemExclusiveWithNoHeaderQueuedIsLost) {
+  HostInput input(*driver_, *inputId_);
+  input.RequeueAfterDelivery(false);
+  ASSERT_EQ(input.Start(), kNoError);
+  ExpectShortMessageArrives(input);
+
+  endpoint_.Send(SystemExclusive(11));
+  // Realtime bytes arrive as short messages; once they are in, the message before them is done.
+  endpoint_.Send({0xF8});
+  endpoint_.Send({0xFE});
+  for (const uintptr_t status : {0xF8u, 0xFEu}) {
+    const auto event = input.Next();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->message, kMimData);
+    EXPECT_EQ(event->param1, status);
+  }
+
+  // A 532-byte message into one 512-byte header that is not queued again: its rest is lost.
+  ASSERT_EQ(input.QueueHeader(), kNoError);
+  const Bytes message = SystemExclusive(532);
+  endpoint_.Send(message);
+  endpoint_.Send({0xF8});
+  const auto first = input.Next();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->message, kMimLongData);
+  EXPECT_EQ(first->bytes, Bytes(message.begin(), message.begin() + kReceiveBufferLength));
+  const auto next = input.Next();
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->message, kMimData);
+}
+
+TEST_F(RtMidiJackTest, ResetInputReturnsTheQueuedHeaderEmpty) {
+  HostInput input(*driver_, *inputId_);
+  ASSERT_EQ(input.QueueHeader(), kNoError);
+  ASSERT_EQ(input.Start(), kNoError);
+  EXPECT_EQ(input.QueueHeader(), kStillPlaying);
+  EXPECT_EQ(input.Unprepare(), kStillPlaying);
+
+  ASSERT_EQ(input.Reset(), kNoError);
+  const auto event = input.Next();
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->message, kMimLongData);
+  EXPECT_EQ(event->header, input.Header());
+  EXPECT_TRUE(event->bytes.empty());
+  EXPECT_NE(event->flags & kHeaderDone, 0u);
+  EXPECT_EQ(input.Unprepare(), kNoError);
+}
+
+TEST_F(RtMidiJackTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {
+  HostOutput output(*driver_, *outputId_);
+  constexpr size_t kMessages = 64;
+  std::vector<Bytes> messages(kMessages, SystemExclusive(532));
+  std::vector<MidiHeader> headers(kMessages);
+  for (size_t i = 0; i < kMessages; ++i) {
+    headers[i] = MidiHeader{messages[i].data(), static_cast<uint32_t>(messages[i].size()), 0, 0};
+    ASSERT_EQ(output.Send(headers[i]), kNoError);
+  }
+  ASSERT_EQ(output.Reset(), kNoError);
+  for (const MidiHeader& header : headers) {
+    EXPECT_NE(header.flags & kHeaderDone, 0u);
+    EXPECT_EQ(header.flags & kHeaderInQueue, 0u);
+  }
+  // Headers may be released now; the port keeps working for new messages.
+  Bytes message = SystemExclusive(11);
+  MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+  ASSERT_EQ(output.Send(header), kNoError);
+  std::optional<MidiHeader*> done;
+  do {
+    done = output.NextDone();
+  } while (done && *done != &header);
+  EXPECT_TRUE(done.has_value());
+}
+
+}  // namespace
+}  // namespace orsa::platform::midi

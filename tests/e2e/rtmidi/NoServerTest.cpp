@@ -1,0 +1,49 @@
+// Runs with JACK_DEFAULT_SERVER naming a server that does not exist.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/midi/rtmidi/RtMidiDriver.h"
+
+namespace orsa::platform::midi {
+namespace {
+
+void NeverCalledIn(MidiInHandle, uint32_t, void*, uintptr_t, uintptr_t) {
+  ADD_FAILURE();
+}
+void NeverCalledOut(MidiOutHandle, uint32_t, void*, uintptr_t, uintptr_t) {
+  ADD_FAILURE();
+}
+
+void ExpectNoPorts(IMidiDriver& driver) {
+  EXPECT_EQ(driver.InputCount(), 0u);
+  EXPECT_EQ(driver.OutputCount(), 0u);
+  std::wstring name = L"stale";
+  EXPECT_NE(driver.InputName(0, name), kNoError);
+  EXPECT_TRUE(name.empty());
+  name = L"stale";
+  EXPECT_NE(driver.OutputName(0, name), kNoError);
+  EXPECT_TRUE(name.empty());
+
+  MidiInHandle in = nullptr;
+  EXPECT_NE(driver.OpenInput(&in, 0, &NeverCalledIn, nullptr), kNoError);
+  EXPECT_EQ(in, nullptr);
+  MidiOutHandle out = nullptr;
+  EXPECT_NE(driver.OpenOutput(&out, 0, &NeverCalledOut, nullptr), kNoError);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(driver.CloseInput(in), kInvalidHandle);
+  EXPECT_EQ(driver.CloseOutput(out), kInvalidHandle);
+}
+
+TEST(RtMidiWithoutServer, JackListsNoPortsAndRefusesToOpen) {
+  ExpectNoPorts(*CreateRtMidiDriver(RtMidiApiChoice::kJack));
+}
+
+TEST(RtMidiWithoutServer, AutoWithoutSequencerOrServerListsNoPorts) {
+  if (std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "an ALSA sequencer is present";
+  ExpectNoPorts(*CreateRtMidiDriver(RtMidiApiChoice::kAuto));
+  ExpectNoPorts(*CreateRtMidiDriver(RtMidiApiChoice::kAlsa));
+}
+
+}  // namespace
+}  // namespace orsa::platform::midi
