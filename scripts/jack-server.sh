@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts or stops a private JACK server with the dummy driver for the tests that need real MIDI
-# transport.
+# transport. Start returns once the server accepts clients.
 #   jack-server.sh start <server name> <state dir>
 #   jack-server.sh stop  <server name> <state dir>
 # Synchronous mode: in the default asynchronous mode a client that misses its cycle on a loaded
@@ -46,14 +46,22 @@ start() {
   JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 setsid \
     jackd -n "$name" -S -t 5000 -d dummy -r 192000 -p 128 </dev/null >"$log_file" 2>&1 &
   echo $! >"$pid_file"
-  if ! JACK_NO_START_SERVER=1 timeout "$start_timeout_s" \
-      jack_wait -w -s "$name" -t "$start_timeout_s" >/dev/null 2>&1; then
+  # jack_wait -w polls once a second; a client of our own is ready much sooner.
+  local ready=""
+  for _ in $(seq $((start_timeout_s * 20))); do
+    running || break
+    if JACK_NO_START_SERVER=1 jack_lsp -s "$name" >/dev/null 2>&1; then
+      ready=1
+      break
+    fi
+    sleep 0.05
+  done
+  if [ -z "$ready" ]; then
     echo "JACK server '$name' did not come up; its log:" >&2
     cat "$log_file" >&2
     stop
     exit 1
   fi
-  running || { echo "JACK server '$name' exited:" >&2; cat "$log_file" >&2; exit 1; }
   echo "JACK server '$name' running (pid $(cat "$pid_file"))"
 }
 
