@@ -1,9 +1,72 @@
 #include "resources/FirmwareImages.h"
 
+// The five images are assembled into the program's read-only data with .incbin from
+// ORSA_FIRMWARE_IMAGE_DIR/<id>.bin, each 16-byte aligned, with a start symbol and a 64-bit size
+// symbol. The build makes this file depend on the image files.
+
+#ifndef ORSA_FIRMWARE_IMAGE_DIR
+#error "ORSA_FIRMWARE_IMAGE_DIR must name the folder of the firmware image files"
+#endif
+
+// clang-format off
+#if defined(__APPLE__)
+#define ORSA_IMAGE_SECTION_BEGIN ".const_data\n"
+#define ORSA_IMAGE_SECTION_END ".text\n"
+#define ORSA_ASM_NAME(name) "_" #name
+#define ORSA_ELF_OBJECT(name)
+#elif defined(__ELF__)
+#define ORSA_IMAGE_SECTION_BEGIN ".pushsection .rodata.orsa_firmware, \"a\", @progbits\n"
+#define ORSA_IMAGE_SECTION_END ".popsection\n"
+#define ORSA_ASM_NAME(name) #name
+#define ORSA_ELF_OBJECT(name)                                                  \
+  ".type " ORSA_ASM_NAME(name) ", @object\n"                                   \
+  ".size " ORSA_ASM_NAME(name) ", . - " ORSA_ASM_NAME(name) "\n"
+#else
+#error "Embedding firmware images needs an ELF or Mach-O target"
+#endif
+
+// The start and the size symbol of image `id`, as the assembler spells them.
+#define ORSA_IMAGE(id) ORSA_ASM_NAME(orsa_firmware_image_##id)
+#define ORSA_IMAGE_SIZE(id) ORSA_ASM_NAME(orsa_firmware_image_##id##_size)
+
+#define ORSA_EMBED_IMAGE(id)                                                   \
+  extern "C" const uint8_t orsa_firmware_image_##id[];                         \
+  extern "C" const uint64_t orsa_firmware_image_##id##_size;                   \
+  asm(ORSA_IMAGE_SECTION_BEGIN                                                 \
+      ".globl " ORSA_IMAGE(id) "\n"                                            \
+      ".balign 16\n" ORSA_IMAGE(id) ":\n"                                      \
+      ".incbin \"" ORSA_FIRMWARE_IMAGE_DIR "/" #id ".bin\"\n"                  \
+      ".set orsa_firmware_image_length_" #id ", . - " ORSA_IMAGE(id) "\n"      \
+      ORSA_ELF_OBJECT(orsa_firmware_image_##id)                                \
+      ".globl " ORSA_IMAGE_SIZE(id) "\n"                                       \
+      ".balign 8\n" ORSA_IMAGE_SIZE(id) ":\n"                                  \
+      ".quad orsa_firmware_image_length_" #id "\n"                             \
+      ORSA_IMAGE_SECTION_END)
+// clang-format on
+
+ORSA_EMBED_IMAGE(148);
+ORSA_EMBED_IMAGE(149);
+ORSA_EMBED_IMAGE(150);
+ORSA_EMBED_IMAGE(151);
+ORSA_EMBED_IMAGE(152);
+
 namespace orsa::resources {
 
-std::span<const uint8_t> FirmwareImage(uint16_t) {
-  return {};
+std::span<const uint8_t> FirmwareImage(uint16_t id) {
+  switch (id) {
+    case 148:
+      return {orsa_firmware_image_148, orsa_firmware_image_148_size};
+    case 149:
+      return {orsa_firmware_image_149, orsa_firmware_image_149_size};
+    case 150:
+      return {orsa_firmware_image_150, orsa_firmware_image_150_size};
+    case 151:
+      return {orsa_firmware_image_151, orsa_firmware_image_151_size};
+    case 152:
+      return {orsa_firmware_image_152, orsa_firmware_image_152_size};
+    default:
+      return {};
+  }
 }
 
 }  // namespace orsa::resources
