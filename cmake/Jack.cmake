@@ -1,6 +1,7 @@
 # A private JACK server (dummy driver) as a CTest fixture, for tests that need real MIDI transport.
 #
 #   orsa_requires_jack(<name>...)
+#   orsa_without_jack(<name>...)
 #
 # Each <name> is a test added with add_test, or a GoogleTest executable added with orsa_test (all
 # its discovered cases). Call it in the folder that adds the tests. The server is started once
@@ -38,26 +39,38 @@ function(_orsa_jack_fixture)
   set_tests_properties(orsa_jack_stop PROPERTIES FIXTURES_CLEANUP ${ORSA_JACK_FIXTURE} TIMEOUT 60)
 endfunction()
 
-function(orsa_requires_jack)
-  _orsa_jack_fixture()
-  orsa_jack_environment(env ${ORSA_JACK_SERVER})
-  foreach(name ${ARGN})
-    if(TARGET ${name})
-      # Discovered GoogleTest cases exist only at test time: a file included after the discovery
-      # results sets their properties (gtest_discover_tests lists them in <target>_TESTS).
-      set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_jack.cmake")
-      file(GENERATE OUTPUT "${include_file}" CONTENT
+# Sets a test's (or a GoogleTest executable's cases') JACK environment, and the fixture if given.
+function(_orsa_jack_apply name fixture server)
+  orsa_jack_environment(env ${server})
+  set(props "ENVIRONMENT \"${env}\"")
+  if(fixture)
+    string(APPEND props " FIXTURES_REQUIRED ${fixture} RESOURCE_LOCK ${fixture}")
+  endif()
+  if(TARGET ${name})
+    # Discovered GoogleTest cases exist only at test time: a file included after the discovery
+    # results sets their properties (gtest_discover_tests lists them in <target>_TESTS).
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_jack.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
 "if(${name}_TESTS)
-  set_tests_properties(\${${name}_TESTS} PROPERTIES
-    FIXTURES_REQUIRED ${ORSA_JACK_FIXTURE} RESOURCE_LOCK ${ORSA_JACK_FIXTURE}
-    ENVIRONMENT \"${env}\")
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})
 endif()
 ")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
-    else()
-      set_tests_properties(${name} PROPERTIES
-        FIXTURES_REQUIRED ${ORSA_JACK_FIXTURE} RESOURCE_LOCK ${ORSA_JACK_FIXTURE}
-        ENVIRONMENT "${env}")
-    endif()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  else()
+    cmake_language(EVAL CODE "set_tests_properties(${name} PROPERTIES ${props})")
+  endif()
+endfunction()
+
+function(orsa_requires_jack)
+  _orsa_jack_fixture()
+  foreach(name ${ARGN})
+    _orsa_jack_apply(${name} ${ORSA_JACK_FIXTURE} ${ORSA_JACK_SERVER})
+  endforeach()
+endfunction()
+
+# For tests of what happens with no server: they look for one that never runs.
+function(orsa_without_jack)
+  foreach(name ${ARGN})
+    _orsa_jack_apply(${name} "" "${ORSA_JACK_SERVER}-absent")
   endforeach()
 endfunction()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/midi/rtmidi/RtMidiErrors.h"
+
 namespace orsa::platform::midi {
 namespace {
 
@@ -17,8 +19,11 @@ uintptr_t Pack(const std::vector<unsigned char>& message) {
 
 }  // namespace
 
-MidiInPort::MidiInPort(std::unique_ptr<RtMidiIn> in, MidiInProc callback, void* instance)
-    : in_(std::move(in)), callback_(callback), instance_(instance) {
+MidiInPort::MidiInPort(RtMidi::Api api, const std::string& clientName, MidiInProc callback,
+                       void* instance)
+    : callback_(callback), instance_(instance) {
+  in_ = std::make_unique<RtMidiIn>(api, clientName);
+  in_->setErrorCallback(&IgnoreRtMidiError);
   // Sysex, timing clock and active sensing all pass: the port manager filters what it ignores.
   in_->ignoreTypes(false, false, false);
   in_->setCallback(&MidiInPort::OnRtMidiMessage, this);

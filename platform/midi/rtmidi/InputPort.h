@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace orsa::platform::midi {
 
 struct MidiInPort {
  public:
-  MidiInPort(std::unique_ptr<RtMidiIn> in, MidiInProc callback, void* instance);
+  // Creates the RtMidi input (not yet opened) once this port's own state exists: RtMidi may start
+  // its input thread right away.
+  MidiInPort(RtMidi::Api api, const std::string& clientName, MidiInProc callback, void* instance);
   ~MidiInPort();
   MidiInPort(const MidiInPort&) = delete;
   MidiInPort& operator=(const MidiInPort&) = delete;
@@ -48,7 +51,6 @@ struct MidiInPort {
   void ReturnHeaders(std::deque<MidiHeader*> headers);
   uintptr_t Timestamp() const;
 
-  std::unique_ptr<RtMidiIn> in_;
   const MidiInProc callback_;
   void* const instance_;
 
@@ -60,6 +62,7 @@ struct MidiInPort {
   bool delivering_ = false;
   std::thread::id deliveringThread_;
   std::chrono::steady_clock::time_point startTime_;
+  std::unique_ptr<RtMidiIn> in_;
 };
 
 }  // namespace orsa::platform::midi

@@ -14,6 +14,7 @@
 #include "platform/midi/rtmidi/InputPort.h"
 #include "platform/midi/rtmidi/OutputPort.h"
 #include "platform/midi/rtmidi/PortName.h"
+#include "platform/midi/rtmidi/RtMidiErrors.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -22,10 +23,6 @@ constexpr const char* kClientName = "orsa-updater";
 constexpr const char* kListClientName = "orsa-updater-list";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
-
-// Installed on every RtMidi object: without it RtMidi prints warnings and throws on errors;
-// failures are read back from the objects' state instead.
-void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
 template <typename Port>
 bool Contains(const std::vector<std::unique_ptr<Port>>& ports, const Port* port) {
@@ -76,9 +73,7 @@ class RtMidiDriver final : public IMidiDriver {
     try {
       const std::optional<SelectedApi> api = Api();
       if (!api || id >= Count(Direction::kInput)) return kBadDeviceId;
-      auto in = std::make_unique<RtMidiIn>(api->api, kClientName);
-      in->setErrorCallback(&IgnoreRtMidiError);
-      auto opened = std::make_unique<MidiInPort>(std::move(in), callback, instance);
+      auto opened = std::make_unique<MidiInPort>(api->api, kClientName, callback, instance);
       opened->Input().openPort(id, kInputPortName);
       if (!opened->Input().isPortOpen()) return kNoDriver;
       std::lock_guard lock(portsMutex_);

@@ -59,9 +59,7 @@ class Inbox {
 // because port names are unique per client.
 class Endpoint {
  public:
-  Endpoint()
-      : out_(RtMidi::UNIX_JACK, "orsa-test-device-out"),
-        in_(RtMidi::UNIX_JACK, "orsa-test-device-in") {
+  Endpoint() {
     out_.openVirtualPort(kDeviceName);
     in_.ignoreTypes(false, false, false);
     in_.setCallback(&Endpoint::OnMessage, this);
@@ -76,9 +74,11 @@ class Endpoint {
     static_cast<Endpoint*>(self)->received_.Put(Bytes(message->begin(), message->end()));
   }
 
-  RtMidiOut out_;
-  RtMidiIn in_;
+  // Before the clients: JACK runs the input callback from the moment the client exists until it
+  // is closed.
   Inbox<Bytes> received_;
+  RtMidiOut out_{RtMidi::UNIX_JACK, "orsa-test-device-out"};
+  RtMidiIn in_{RtMidi::UNIX_JACK, "orsa-test-device-in"};
 };
 
 struct InputEvent {
