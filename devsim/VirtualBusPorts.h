@@ -1,0 +1,30 @@
+#pragma once
+// The device's ports on the in-process MIDI bus: what the device sends arrives at the host's
+// input port, what the host sends to its output port reaches the device.
+
+#include <mutex>
+#include <optional>
+
+#include "devsim/DevicePorts.h"
+#include "platform/midi/virtual/VirtualBus.h"
+
+namespace orsa::devsim {
+
+class VirtualBusPorts final : public IDevicePorts {
+ public:
+  // The bus must outlive the ports.
+  explicit VirtualBusPorts(platform::midi::VirtualBus& bus);
+  ~VirtualBusPorts() override;
+
+  void Publish(const PortNames& names, Receiver receiver) override;
+  void Withdraw() override;
+  void Send(const std::vector<uint8_t>& message) override;
+
+ private:
+  platform::midi::VirtualBus& bus_;
+  std::mutex mutex_;
+  std::optional<platform::midi::VirtualBus::PortId> hostInput_;
+  std::optional<platform::midi::VirtualBus::PortId> hostOutput_;
+};
+
+}  // namespace orsa::devsim
