@@ -52,6 +52,9 @@ class CMidiPortManager {
   bool OutputOpen();
   // Messages handed to the driver and not yet reported sent.
   size_t MessagesInFlight();
+  // Receive buffers that the driver did not hand back when their input closed; they stay
+  // allocated until the manager is destroyed.
+  size_t RetiredReceiveBuffers();
 
  private:
   struct PortHandles;
@@ -60,7 +63,10 @@ class CMidiPortManager {
                             uintptr_t param1, uintptr_t param2);
   static void OutputCallback(platform::midi::MidiOutHandle port, uint32_t message, void* instance,
                              uintptr_t param1, uintptr_t param2);
+  static std::wstring ListedPortName(const std::wstring& reported);
   void HandleInput(uint32_t message, uintptr_t param1);
+  // Hands one input callback to the handler under the lock; true if the handler was called.
+  bool DeliverInput(uint32_t message, uintptr_t param1);
   void HandleOutput(uint32_t message, uintptr_t param1);
 
   std::unique_ptr<PortHandles> handles_;
