@@ -1,0 +1,75 @@
+#include "engine/UpdateEngine.h"
+
+#include <mutex>
+
+#include "engine/FirmwareImageTable.h"
+#include "midi/DeviceDiscovery.h"
+#include "midi/MidiPortManager.h"
+#include "platform/GenericException.h"
+#include "protocol/BulkDump.h"
+
+namespace orsa {
+namespace {
+
+constexpr int32_t kLargeImageSize = 0x110000;  // Main and Sub: 2486 blocks and 384 bytes
+constexpr int32_t kLargeImageBlocks = 0x9B6;
+constexpr int32_t kDspImageSize = 0x20000;  // 292 blocks and 256 bytes
+constexpr int32_t kDspImageBlocks = 0x124;
+constexpr ComponentDescriptor kMainDescriptor{kLargeImageSize, kLargeImageBlocks,
+                                              protocol::TagValue("MSTR")};
+constexpr ComponentDescriptor kDspDescriptor{kDspImageSize, kDspImageBlocks,
+                                             protocol::TagValue("DSPF")};
+constexpr ComponentDescriptor kSubDescriptor{kLargeImageSize, kLargeImageBlocks,
+                                             protocol::TagValue("SLAV")};
+
+std::mutex engineMutex;
+CUpdateEngine* engine = nullptr;
+
+}  // namespace
+
+CUpdateEngine::CUpdateEngine()
+    : descriptorTable{{{kMainDescriptor, kDspDescriptor, ComponentDescriptor{}},
+                       {kMainDescriptor, kDspDescriptor, kSubDescriptor}}} {}
+
+bool CUpdateEngine::FindAndOpenDevice() {
+  return ::orsa::FindAndOpenDevice(&protocol::CDeviceProtocol::RouteIncomingMessage, &protocol);
+}
+
+void CUpdateEngine::StartInputPort(uint32_t deviceId) {
+  MidiPortManager().StartInputPort(deviceId, &protocol::CDeviceProtocol::RouteIncomingMessage,
+                                   &protocol);
+}
+
+void CUpdateEngine::SendFirmwareBlock() {
+  if (currentDescriptor == nullptr) throw CGenericException(error::kFirmwareInfo, 0);
+  protocol.componentTag = currentDescriptor->tag;
+  protocol.SendFirmwareBlock();
+}
+
+void CUpdateEngine::WaitBlockAcknowledge(uint8_t& value) {
+  protocol.WaitBlockAcknowledge(value);
+}
+
+CUpdateEngine& GetUpdateEngine() {
+  std::lock_guard lock(engineMutex);
+  if (engine == nullptr) {
+    CreateMidiPortManager();
+    engine = new CUpdateEngine();
+  }
+  return *engine;
+}
+
+void DestroyUpdateEngine() {
+  DestroyFirmwareImageTable();
+  CUpdateEngine* destroyed = nullptr;
+  {
+    std::lock_guard lock(engineMutex);
+    if (engine == nullptr) return;
+    destroyed = engine;
+    engine = nullptr;
+  }
+  delete destroyed;
+  DestroyMidiPortManager();
+}
+
+}  // namespace orsa

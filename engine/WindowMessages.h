@@ -1,0 +1,34 @@
+#pragma once
+// The messages that reach the updater window: those the workers post to it, and those it posts to
+// itself to drive its own state machine. Numbers relative to the platform's first user message.
+
+#include <cstdint>
+
+#include "platform/Window.h"
+
+namespace orsa {
+
+inline constexpr uint32_t UM_NOTIFY = platform::kWmUser + 1;  // wparam NotifyKind, lparam value
+inline constexpr uint32_t UM_CONNECT_RESULT = platform::kWmUser + 2;  // wparam 1 found, 0 not
+inline constexpr uint32_t UM_UPDATE_RESULT = platform::kWmUser + 3;   // wparam 1 done, 0 failed
+inline constexpr uint32_t UM_START = platform::kWmUser + 4;
+inline constexpr uint32_t UM_CONNECT = platform::kWmUser + 5;
+inline constexpr uint32_t UM_READY = platform::kWmUser + 6;
+inline constexpr uint32_t UM_UPDATE = platform::kWmUser + 7;
+inline constexpr uint32_t UM_COMPLETED = platform::kWmUser + 8;
+inline constexpr uint32_t UM_CLOSE = platform::kWmUser + 9;
+inline constexpr uint32_t UM_UNSUPPORTED = platform::kWmUser + 10;
+
+// What a UM_NOTIFY carries. The worker waits for the window only at Error and Information.
+enum NotifyKind : uint32_t {
+  kNotifyError = 0,
+  kNotifyInformation = 1,
+  kNotifyPhase = 2,
+  kNotifyComponentProgress = 3,
+  kNotifyCurrentComponent = 4,
+  kNotifyInstalledVersion = 5,
+  kNotifyOverallPercent = 6,
+  kNotifyRemainingTime = 7,
+};
+
+}  // namespace orsa

@@ -1,0 +1,67 @@
+#include "protocol/BulkDump.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/MessageFormat.h"
+
+namespace orsa::protocol {
+namespace {
+
+constexpr uint32_t kTopBit = 0x80;
+
+void PutTag(uint8_t* out, uint32_t tag) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(tag >> (8 * i));
+}
+
+}  // namespace
+
+uint32_t PackSevenBit(uint8_t* data, uint32_t length, uint8_t* out) {
+  const uint32_t groups = (length + kPackGroupData - 1) / kPackGroupData;
+  std::fill(data + length, data + groups * kPackGroupData, uint8_t{0});
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint8_t* in = data + g * kPackGroupData;
+    uint8_t* group = out + g * kPackGroupSize;
+    uint8_t topBits = 0;
+    for (uint32_t i = 0; i < kPackGroupData; ++i) {
+      group[i] = in[i] & kDataMask;
+      // Without a branch: on firmware bytes the top bit is a coin toss for the branch predictor.
+      topBits |= static_cast<uint8_t>((in[i] & kTopBit) >> 7 << (kPackGroupData - 1 - i));
+    }
+    group[kPackGroupData] = topBits;
+  }
+  return groups * kPackGroupSize;
+}
+
+uint32_t BuildBulkDump(uint16_t blockNumber, uint32_t bulkTag, uint32_t componentTag,
+                       std::span<uint8_t, kMaxBlockData> data, uint32_t length,
+                       std::span<uint8_t, kBlockHeaderSize> header,
+                       std::span<uint8_t, kMaxBulkDumpSize> message) {
+  length = std::min(length, kMaxBlockData);
+  PutTag(header.data(), bulkTag);
+  PutTag(header.data() + 4, componentTag);
+  header[8] = static_cast<uint8_t>((blockNumber >> 7) & kDataMask);
+  header[9] = static_cast<uint8_t>(blockNumber & kDataMask);
+  header[10] = 0;
+  header[11] = 0;
+
+  uint8_t* body = message.data() + kBulkDumpBodyOffset;
+  std::memcpy(body, header.data(), kBlockHeaderSize);
+  const uint32_t bodyLength =
+      kBlockHeaderSize + PackSevenBit(data.data(), length, body + kBlockHeaderSize);
+
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < bodyLength; ++i) sum += body[i];
+
+  message[0] = kSysExStart;
+  message[1] = kManufacturerId;
+  message[2] = kSubId;
+  message[3] = kClassBulkDump;
+  message[4] = static_cast<uint8_t>((bodyLength >> 7) & kDataMask);
+  message[5] = static_cast<uint8_t>(bodyLength & kDataMask);
+  message[kBulkDumpBodyOffset + bodyLength] = static_cast<uint8_t>((0u - sum) & kDataMask);
+  message[kBulkDumpBodyOffset + bodyLength + 1] = kSysExEnd;
+  return bodyLength + kBulkDumpFrameSize;
+}
+
+}  // namespace orsa::protocol

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/WindowMessages.h"
+#include "tests/unit/engine/EngineFixture.h"
+#include "tests/unit/protocol/ScriptedPeer.h"
+
+namespace orsa {
+namespace {
+
+using orsa::testing::Bytes;
+using orsa::testing::CommandMessage;
+using orsa::testing::HeartbeatMessage;
+using orsa::testing::ScriptedPeer;
+
+using ConnectTest = orsa::testing::EngineFixture;
+
+TEST_F(ConnectTest, WithoutADeviceSearchesEveryTenSecondsUntilCancelled) {
+  clock.Post(25000, [this] { engine->cancelFlag = true; });
+  EXPECT_EQ(ConnectWorker(&window), 0u);
+  EXPECT_EQ(driver->inputListings, (std::vector<platform::Millis>{0, 10000, 20000}));
+  EXPECT_LE(clock.Now() - 25000, 1);
+  EXPECT_TRUE(window.Empty());
+}
+
+TEST_F(ConnectTest, AlreadyCancelledSearchesNothing) {
+  engine->cancelFlag = true;
+  EXPECT_FALSE(engine->Connect(&window));
+  EXPECT_TRUE(driver->inputListings.empty());
+}
+
+TEST_F(ConnectTest, ADeviceIsReportedWithItsInstalledVersions) {
+  ScriptedPeer device(bus);
+  device.script = [](ScriptedPeer& d, const Bytes& m) {
+    if (ScriptedPeer::CommandOf(m) == 0x01) d.Send(HeartbeatMessage(0x32), 3);
+    if (ScriptedPeer::CommandOf(m) == 0x21) {
+      d.Send(CommandMessage(ScriptedPeer::AddressOf(m), 0x61, 0x01, ScriptedPeer::AddressOf(m)), 2);
+    }
+  };
+  EXPECT_EQ(ConnectWorker(&window), 0u);
+  const platform::PostedMessage result = window.Take();
+  EXPECT_EQ(result.message, UM_CONNECT_RESULT);
+  EXPECT_EQ(result.wparam, 1u);
+  EXPECT_TRUE(window.Empty());
+  ASSERT_EQ(engine->installedFirmwareList.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(engine->installedFirmwareList[i].kind, 2 - i);
+    EXPECT_EQ(engine->installedFirmwareList[i].version, 128 + 0x72 - i);
+  }
+}
+
+TEST_F(ConnectTest, ADeviceFoundAfterASearchIsConnected) {
+  std::optional<ScriptedPeer> device;
+  clock.Post(15000, [&] {
+    device.emplace(bus);
+    device->script = [](ScriptedPeer& d, const Bytes& m) {
+      if (ScriptedPeer::CommandOf(m) == 0x01) d.Send(HeartbeatMessage(0x31), 1);
+      if (ScriptedPeer::CommandOf(m) == 0x21) {
+        d.Send(CommandMessage(ScriptedPeer::AddressOf(m), 0x61, 0x00, 0x07), 1);
+      }
+    };
+  });
+  engine->notificationEvent.Set();  // an unexpected error box would close at once
+  EXPECT_TRUE(engine->Connect(&window));
+  EXPECT_EQ(driver->inputListings, (std::vector<platform::Millis>{0, 10000, 20000}));
+  EXPECT_EQ(engine->installedFirmwareList.size(), 2u);
+}
+
+TEST_F(ConnectTest, ASilentDeviceGivesOneErrorAndTheResultOnlyAfterTheBoxIsClosed) {
+  ScriptedPeer device(bus);
+  std::thread worker(ConnectWorker, &window);
+  const platform::PostedMessage error = window.Take();
+  EXPECT_EQ(error.message, UM_NOTIFY);
+  EXPECT_EQ(error.wparam, kNotifyError);
+  EXPECT_EQ(error.lparam, 1001);
+  EXPECT_FALSE(window.TakeFor(100).has_value());
+  engine->notificationEvent.Set();
+  const platform::PostedMessage result = window.Take();
+  worker.join();
+  EXPECT_EQ(result.message, UM_CONNECT_RESULT);
+  EXPECT_EQ(result.wparam, 0u);
+  EXPECT_TRUE(window.Empty());
+  EXPECT_FALSE(engine->notificationEvent.IsSet());
+}
+
+TEST_F(ConnectTest, FailuresOtherThanNumberedErrorsAreReportedAs1017) {
+  driver->onInputCount = [] { throw std::runtime_error("port listing failed"); };
+  engine->notificationEvent.Set();  // the box is closed at once
+  EXPECT_FALSE(engine->Connect(&window));
+  const platform::PostedMessage error = window.Take();
+  EXPECT_EQ(error.wparam, kNotifyError);
+  EXPECT_EQ(error.lparam, 1017);
+}
+
+TEST_F(ConnectTest, NoResultIsPostedOnceTheWindowIsClosing) {
+  ScriptedPeer device(bus);
+  device.Send(HeartbeatMessage(0x31));
+  device.script = [this](ScriptedPeer& d, const Bytes& m) {
+    engine->cancelFlag = true;
+    d.Send(CommandMessage(ScriptedPeer::AddressOf(m), 0x61, 0x00, 0x07), 1);
+  };
+  EXPECT_EQ(ConnectWorker(&window), 0u);
+  EXPECT_TRUE(window.Empty());
+  EXPECT_EQ(ConnectWorker(nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace orsa
