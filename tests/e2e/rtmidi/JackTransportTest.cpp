@@ -309,6 +309,22 @@ TEST_F(RtMidiJackTest, ResetInputReturnsTheQueuedHeaderEmpty) {
   EXPECT_EQ(input.Unprepare(), kNoError);
 }
 
+TEST_F(RtMidiJackTest, MessagesSentWithoutWaitingArriveCompleteAndInOrder) {
+  HostOutput output(*driver_, *outputId_);
+  constexpr size_t kMessages = 32;
+  std::vector<Bytes> messages(kMessages, SystemExclusive(532));
+  std::vector<MidiHeader> headers(kMessages);
+  for (size_t i = 0; i < kMessages; ++i) {
+    messages[i][1] = static_cast<uint8_t>(i);
+    headers[i] = MidiHeader{messages[i].data(), static_cast<uint32_t>(messages[i].size()), 0, 0};
+    ASSERT_EQ(output.Send(headers[i]), kNoError);
+  }
+  for (size_t i = 0; i < kMessages; ++i) {
+    EXPECT_EQ(output.NextDone(), &headers[i]);
+    EXPECT_EQ(endpoint_.Receive(), messages[i]);
+  }
+}
+
 TEST_F(RtMidiJackTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {
   HostOutput output(*driver_, *outputId_);
   constexpr size_t kMessages = 64;

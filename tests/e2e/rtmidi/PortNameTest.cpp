@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/midi/rtmidi/PortName.h"
 
 namespace orsa::platform::midi {
@@ -11,6 +13,10 @@ struct NameCase {
   std::string rtMidiName;
   std::wstring listed;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class DevicePortNameTest : public testing::TestWithParam<NameCase> {};
 
