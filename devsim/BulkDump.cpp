@@ -107,17 +107,19 @@ BulkDumpDecoding DecodeBulkDump(std::span<const uint8_t> message) {
   result.componentKnown = true;
   result.dump.component = *component;
 
-  const uint32_t block = static_cast<uint32_t>(body[8]) * 128 + body[9];
-  result.dump.block = block;
-  if (block >= BlockCount(*component)) return fail(BulkDumpError::BlockNumber);
-
-  const size_t expected = BlockLength(*component, block);
-  const size_t groups = (length - kHeaderLength) / kGroupPacked;
-  if (groups != (expected + kGroupData - 1) / kGroupData) return fail(BulkDumpError::DataLength);
-
+  result.dump.block = static_cast<uint32_t>(body[8]) * 128 + body[9];
   result.dump.data = UnpackSevenBit(body.subspan(kHeaderLength));
-  result.dump.data.resize(expected);  // drops the zero fill of the last group
   return result;
+}
+
+BulkDumpError FitBlock(BulkDump& dump) {
+  if (dump.block >= BlockCount(dump.component)) return BulkDumpError::BlockNumber;
+  const size_t expected = BlockLength(dump.component, dump.block);
+  if (dump.data.size() != (expected + kGroupData - 1) / kGroupData * kGroupData) {
+    return BulkDumpError::DataLength;
+  }
+  dump.data.resize(expected);  // drops the zero fill of the last group
+  return BulkDumpError::None;
 }
 
 }  // namespace orsa::devsim

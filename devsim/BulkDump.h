@@ -27,7 +27,7 @@ enum class BulkDumpError : uint8_t {
 struct BulkDump {
   Component component = Component::Main;
   uint32_t block = 0;
-  std::vector<uint8_t> data;  // exactly BlockLength(component, block) bytes
+  std::vector<uint8_t> data;  // all unpacked bytes: a multiple of 7
 };
 
 struct BulkDumpDecoding {
@@ -45,8 +45,11 @@ std::vector<uint8_t> UnpackSevenBit(std::span<const uint8_t> packed);
 
 std::vector<uint8_t> EncodeBulkDump(std::string_view componentTag, uint32_t block,
                                     std::span<const uint8_t> data);
-// Checks the whole message in the order frame, length, checksum, bulk tag, component tag, block
-// number, data length. Safe for any input.
+// Checks the message in the order frame, length, checksum, bulk tag, component tag, and unpacks
+// its data. Safe for any input.
 BulkDumpDecoding DecodeBulkDump(std::span<const uint8_t> message);
+// Whether a decoded dump names a block of its component's image and fills it; on success trims
+// the data to the block's length.
+BulkDumpError FitBlock(BulkDump& dump);
 
 }  // namespace orsa::devsim

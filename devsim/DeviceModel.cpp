@@ -303,6 +303,7 @@ void DeviceModel::OnBulkDumpLocked(const std::vector<uint8_t>& message) {
     decoding.componentKnown = false;
     decoding.error = BulkDumpError::ComponentTag;
   }
+  if (decoding.error == BulkDumpError::None) decoding.error = FitBlock(decoding.dump);
   // A refusal names the component when the message told which; Main answers for the device.
   const Component c = decoding.componentKnown ? decoding.dump.component : Component::Main;
   ComponentState& state = components_[Index(c)];
