@@ -1,0 +1,132 @@
+#include "engine/ComponentKind.h"
+#include "engine/NotifyWindow.h"
+#include "engine/UpdateEngine.h"
+#include "engine/UpdatePhase.h"
+#include "engine/WindowMessages.h"
+#include "midi/DeviceDiscovery.h"
+#include "midi/MidiPortManager.h"
+#include "platform/Clock.h"
+#include "platform/GenericException.h"
+#include "protocol/MessageFormat.h"
+
+namespace orsa {
+namespace {
+
+// The device vanishes while Main reboots; it is waited for in steps of 500 ms with one progress
+// tick after each, so that the remaining time keeps moving.
+constexpr platform::Millis kRebootStepMillis = 500;
+// After the ports are closed: 19 ticked steps and one more sleep, 10 s in all.
+constexpr int kRebootWaitTicks = 19;
+// Between two searches: 20 ticked steps and one more sleep (10.5 s) on the way into update mode,
+// 19 (10 s) after the final restart.
+constexpr int kUpdateModeSearchTicks = 20;
+constexpr int kRestartSearchTicks = 19;
+
+// A reboot request must have left before the ports close, since closing aborts what is still
+// queued; an 11-byte message takes a few milliseconds even on a 31.25 kbit/s line.
+constexpr platform::Millis kRequestDrainMillis = 100;
+constexpr platform::Millis kDrainPollMillis = 1;
+
+constexpr int32_t kModeNormal = 0;
+constexpr int32_t kModeUpdate = 1;
+
+[[noreturn]] void Raise(int32_t code) {
+  throw CGenericException(code, 0);
+}
+
+// Nothing is being written while the device is away, so the user may give up on it; the run then
+// ends as if the device had not answered.
+void StopIfAbandoned(const CUpdateEngine& engine) {
+  if (engine.cancelFlag.load()) Raise(error::kNoHeartbeat);
+}
+
+void WaitWhileRebooting(CUpdateEngine& engine, int ticks) {
+  platform::IClock& clock = platform::Clock();
+  for (int i = 0; i < ticks; ++i) {
+    clock.Sleep(kRebootStepMillis);
+    engine.progress.Tick(-1, -1);
+    StopIfAbandoned(engine);
+  }
+  clock.Sleep(kRebootStepMillis);
+  StopIfAbandoned(engine);
+}
+
+// Closes the ports once the request that reboots Main has gone out.
+void CloseWhenSent() {
+  platform::IClock& clock = platform::Clock();
+  const platform::Millis start = clock.Now();
+  while (MidiPortManager().MessagesInFlight() > 0 && clock.Now() - start < kRequestDrainMillis) {
+    clock.Sleep(kDrainPollMillis);
+  }
+  CloseDevicePorts();
+}
+
+// Without a bound: the device may take any time to come back.
+void SearchRebootedDevice(CUpdateEngine& engine, int ticksBetweenSearches) {
+  WaitWhileRebooting(engine, kRebootWaitTicks);
+  while (!engine.FindAndOpenDevice()) WaitWhileRebooting(engine, ticksBetweenSearches);
+}
+
+}  // namespace
+
+void CUpdateEngine::RequestFreshHeartbeat() {
+  protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
+  protocol.SendCommand(protocol::kAddressMain, protocol::kCommandHeartbeat, 0);
+  if (!protocol.WaitForHeartbeat()) Raise(error::kNoHeartbeat);
+}
+
+void CUpdateEngine::EnterUpdateMode(int32_t kind) {
+  int32_t mode = kModeNormal;
+  protocol.RequestMode(kind, protocol::kModeConfirm, mode);
+  if (mode != kModeNormal) return;
+  protocol.RequestMode(kind, protocol::kModeChangeToUpdate, mode);
+  if (kind != kComponentMain) return;
+
+  // Main reboots into update mode without answering and comes back under the same port names.
+  CloseWhenSent();
+  SearchRebootedDevice(*this, kUpdateModeSearchTicks);
+  RequestFreshHeartbeat();
+  const int32_t count = protocol.componentCount.load(std::memory_order_relaxed);
+  for (int32_t k = count - 1; k >= 0; --k) {
+    if (k < kMaxComponents && updateMarks[k] != 0) {
+      protocol.RequestMode(k, protocol::kModeConfirm, mode);
+      if (mode != kModeUpdate) Raise(error::kChangeDeviceMode);
+    }
+    progress.Tick(-1, -1);
+  }
+}
+
+void CUpdateEngine::RestartComponents(platform::WindowHandle window) {
+  NotifyWindow(kNotifyPhase, kPhaseRestarting, window);
+  const int32_t count = protocol.componentCount.load(std::memory_order_relaxed);
+  for (int32_t k = count - 1; k >= 0; --k) {
+    int32_t mode = kModeNormal;
+    if ((k == kComponentDsp || k == kComponentSub) && updateMarks[k] != 0) {
+      // Reset before the request, so that a report that comes at once is not wiped.
+      protocol.replyCommand.store(protocol::kNoReply, std::memory_order_release);
+      protocol.SendCommand(protocol::ComponentAddress(k), protocol::kCommandRestart, 0);
+      protocol.WaitForModeReport(k, mode);
+      if (mode != kModeNormal) Raise(error::kChangeDeviceMode);
+      progress.Tick(-1, -1);
+    } else if (k == kComponentMain) {
+      // Main restarts whether it was rewritten or not, and takes the device's ports with it.
+      protocol.replyCommand.store(protocol::kNoReply, std::memory_order_release);
+      protocol.SendCommand(protocol::kAddressMain, protocol::kCommandRestart, 0);
+      CloseWhenSent();
+      SearchRebootedDevice(*this, kRestartSearchTicks);
+      protocol.RequestMode(kComponentMain, protocol::kModeConfirm, mode);
+      if (mode != kModeNormal) Raise(error::kChangeDeviceMode);
+    }
+  }
+  NotifyWindow(kNotifyPhase, kPhaseRestartConfirming, window);
+
+  const int32_t modelBefore = protocol.modelCharacter.load(std::memory_order_acquire);
+  protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
+  protocol.HeartbeatHandshake();
+  if (protocol.modelCharacter.load(std::memory_order_acquire) != modelBefore) {
+    Raise(error::kModelUnmatched);
+  }
+  CloseDevicePorts();
+}
+
+}  // namespace orsa
