@@ -59,7 +59,8 @@ class CUpdateEngine {
   // current when there is none.
   int32_t SelectDescriptor(int32_t modelCharacter, int32_t kind);
   // Switches one component into update mode; after Main's reboot finds the device again and
-  // checks that every marked component reports update mode. 1001, 1003, 1009, 1000.
+  // checks that every marked component reports update mode. 1001, 1003, 1009, 1000; the
+  // search for the rebooting device stops with 1001 once cancelFlag is set.
   void EnterUpdateMode(int32_t kind);
   // Restarts the marked DSP and Sub and always Main in normal operation, finds the device again
   // and checks that the same model came back; leaves the ports closed. 1001, 1003, 1004, 1009,
@@ -104,7 +105,8 @@ class CUpdateEngine {
   std::array<uint8_t, kMaxComponents> updateMarks{};
   // Releases a worker waiting in NotifyWindow once the window has shown its box.
   platform::ManualResetEvent notificationEvent{false};
-  // Set by the window once it begins to close; the connect loop stops on it.
+  // Set by the window once it begins to close; the connect loop stops on it, and so does the
+  // search for a device rebooting during an update run.
   std::atomic<bool> cancelFlag{false};
 };
 
