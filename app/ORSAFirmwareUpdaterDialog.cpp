@@ -1,0 +1,269 @@
+#include "app/ORSAFirmwareUpdaterDialog.h"
+
+#include "app/DialogControls.h"
+#include "app/StatusTexts.h"
+#include "engine/UpdateEngine.h"
+#include "engine/WindowMessages.h"
+#include "platform/GenericException.h"
+#include "platform/Resources.h"
+#include "resources/StringTable.h"
+
+namespace orsa {
+namespace {
+
+// The installed Main firmware the updater writes over: 0.50 to 2.99, or unknown.
+constexpr int32_t kLowestSupportedMain = 50;
+constexpr int32_t kHighestSupportedMain = 299;
+constexpr int32_t kUnknownMain = 0x3FFF;
+constexpr int32_t kNoMain = -1;
+
+bool SupportedMain(int32_t version) {
+  return version == kUnknownMain ||
+         (version >= kLowestSupportedMain && version <= kHighestSupportedMain);
+}
+
+// A worker's thread is kept until the window no longer needs it; one that has ended is not
+// waited for.
+void WaitForWorker(std::thread& worker) {
+  if (worker.joinable()) worker.join();
+}
+
+}  // namespace
+
+ORSAFirmwareUpdater_Dialog::ORSAFirmwareUpdater_Dialog(IUpdaterView& view,
+                                                       platform::IWindow& window)
+    : view_(view), window_(window) {}
+
+ORSAFirmwareUpdater_Dialog::~ORSAFirmwareUpdater_Dialog() {
+  WaitForWorker(connectThread_);
+  WaitForWorker(updateThread_);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnInitDialog() {
+  view_.SetCaption(platform::LoadString(resources::kApplicationTitle));
+  view_.SetText(kIdVersionCaption, platform::LoadString(kTextVersionCaption));
+  view_.SetText(kIdUpdate, platform::LoadString(kTextUpdateButton));
+  view_.Enable(kIdUpdate, false);
+  view_.Show(kIdCancel, false);
+  for (int32_t id : kVersionLineIds) view_.Show(id, false);
+  for (int32_t id : kIndicatorIds) view_.Show(id, false);
+  ShowTimeLabels(false);
+  view_.SetBold(kIdStatus, true);
+  Post(UM_START);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (ended_) return;
+  switch (message) {
+    case UM_NOTIFY:
+      OnNotify(static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam));
+      break;
+    case UM_CONNECT_RESULT:
+      OnConnectResult(wparam != 0);
+      break;
+    case UM_UPDATE_RESULT:
+      OnUpdateResult(wparam != 0);
+      break;
+    case UM_START:
+      OnStart();
+      break;
+    case UM_CONNECT:
+      OnConnect();
+      break;
+    case UM_READY:
+      OnReady();
+      break;
+    case UM_UPDATE:
+      OnUpdate();
+      break;
+    case UM_COMPLETED:
+      OnCompleted();
+      break;
+    case UM_CLOSE:
+      OnClose();
+      break;
+    case UM_UNSUPPORTED:
+      OnUnsupported();
+      break;
+    case kWmCommand:
+      if (wparam == kIdUpdate) OnUpdateCommand();
+      if (wparam == kIdCancel) OnCancelCommand();
+      break;
+    case kWmTimer:
+      OnTimer(wparam);
+      break;
+    default:
+      break;
+  }
+}
+
+void ORSAFirmwareUpdater_Dialog::OnStart() {
+  state_ = kStart;
+  view_.SetText(kIdStatus, platform::LoadString(kTextConnectTo));
+  view_.EnableClose(true);
+  Post(UM_CONNECT);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnConnect() {
+  state_ = kConnecting;
+  view_.EnableClose(true);
+  view_.SetProgress(0);
+  view_.Enable(kIdProgress, false);
+  ShowTimeLabels(false);
+  for (int32_t id : kIndicatorIds) view_.Show(id, false);
+  for (int32_t id : kVersionLineIds) {
+    view_.Show(id, false);
+    view_.SetBold(id, false);
+  }
+  view_.SetText(kIdStatus, platform::LoadString(kTextConnecting));
+  CUpdateEngine& engine = GetUpdateEngine();
+  engine.cancelFlag = false;
+  WaitForWorker(connectThread_);
+  connectThread_ = std::thread([window = &window_] { ConnectWorker(window); });
+}
+
+void ORSAFirmwareUpdater_Dialog::OnConnectResult(bool ok) {
+  WaitForWorker(connectThread_);
+  if (!ok) {
+    Post(UM_CONNECT);
+    return;
+  }
+  CUpdateEngine& engine = GetUpdateEngine();
+  try {
+    engine.BuildNewFirmwareList();
+  } catch (const CGenericException& e) {
+    ShowErrorBox(e.Code());
+    Post(UM_CLOSE);
+    return;
+  }
+  if (!SupportedMain(ShowInstalledVersions())) {
+    Post(UM_UNSUPPORTED);
+    return;
+  }
+  // The mode queries can go unanswered; nothing else catches their error here, so it is shown
+  // like a failed connection's and the device is looked for again.
+  try {
+    if (engine.IsUpToDate()) ShowInformationBox(kTextUpToDate);
+  } catch (const CGenericException& e) {
+    ShowErrorBox(e.Code());
+    Post(UM_CONNECT);
+    return;
+  }
+  Post(UM_READY);
+}
+
+int32_t ORSAFirmwareUpdater_Dialog::ShowInstalledVersions() {
+  int32_t main = kNoMain;
+  for (const ComponentVersion& entry : GetUpdateEngine().installedFirmwareList) {
+    if (entry.kind < 0 || entry.kind >= static_cast<int32_t>(std::size(kVersionLineIds))) continue;
+    const int32_t line = kVersionLineIds[entry.kind];
+    view_.SetText(line, VersionLine(entry.kind, entry.version));
+    view_.Show(line, true);
+    if (entry.kind == 0) main = entry.version;
+  }
+  return main;
+}
+
+void ORSAFirmwareUpdater_Dialog::OnReady() {
+  state_ = kReady;
+  view_.EnableClose(true);
+  view_.SetText(kIdStatus, platform::LoadString(kTextReady));
+  view_.Enable(kIdUpdate, true);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnUpdateCommand() {
+  if (state_ == kReady) Post(UM_UPDATE);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnUpdate() {
+  state_ = kUpdating;
+  updateStart_ = platform::Clock().Now();
+  overallPercent_ = 0;
+  remainingTime_ = kNoRemainingTime;
+  view_.EnableClose(false);
+  view_.Enable(kIdUpdate, false);
+  view_.Enable(kIdProgress, true);
+  for (int32_t id : kTimeLabelIds) view_.SetText(id, L"");
+  ShowTimeLabels(true);
+  view_.KillTimer(kTimerId);
+  view_.SetTimer(kTimerId, kTimerPeriodMillis);
+  WaitForWorker(updateThread_);
+  updateThread_ = std::thread([window = &window_] { UpdateWorker(window); });
+}
+
+void ORSAFirmwareUpdater_Dialog::OnUpdateResult(bool ok) {
+  WaitForWorker(updateThread_);
+  Post(ok ? UM_COMPLETED : UM_CONNECT);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnCompleted() {
+  state_ = kCompleted;
+  view_.KillTimer(kTimerId);
+  RefreshElapsed();
+  RefreshPercent();
+  RefreshRemaining();
+  view_.SetText(kIdStatus, platform::LoadString(kTextCompletedStatus));
+  view_.SetProgress(0);
+  view_.Enable(kIdProgress, false);
+  HideComponentMarks();
+  view_.Enable(kIdUpdate, false);
+  ShowInformationBox(kTextCompletedBox);
+  ShowTimeLabels(false);
+  view_.EnableClose(true);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnUnsupported() {
+  state_ = kAborted;
+  view_.SetText(kIdStatus, platform::LoadString(kTextAborted));
+  ShowInformationBox(kTextTrialProduct);
+}
+
+void ORSAFirmwareUpdater_Dialog::OnCancelCommand() {
+  switch (state_.load()) {
+    case kStart:
+    case kConnecting:
+    case kReady:
+    case kCompleted:
+    case kAborted:
+      Post(UM_CLOSE);
+      break;
+    default:
+      break;
+  }
+}
+
+void ORSAFirmwareUpdater_Dialog::OnClose() {
+  state_ = kClosing;
+  view_.KillTimer(kTimerId);
+  CUpdateEngine& engine = GetUpdateEngine();
+  engine.cancelFlag = true;
+  // A worker may be waiting for a box that this window will now never show; the event releases
+  // it, and the cancel flag keeps it from posting its end.
+  engine.notificationEvent.Set();
+  WaitForWorker(connectThread_);
+  WaitForWorker(updateThread_);
+  DestroyUpdateEngine();
+  ended_ = true;
+  view_.EndDialog(kIdCancel);
+}
+
+void ORSAFirmwareUpdater_Dialog::ShowErrorBox(int32_t code) {
+  const BoxText box = ErrorBox(code, GetUpdateEngine().protocol.refusalRecord);
+  view_.ShowBox(DialogBox{box.text, box.icon, ErrorTextNumber(code), code});
+}
+
+void ORSAFirmwareUpdater_Dialog::ShowInformationBox(uint32_t textNumber) {
+  view_.ShowBox(
+      DialogBox{platform::LoadString(textNumber), BoxIcon::kInformation, textNumber, std::nullopt});
+}
+
+void ORSAFirmwareUpdater_Dialog::ShowTimeLabels(bool shown) {
+  for (int32_t id : kTimeLabelIds) view_.Show(id, shown);
+}
+
+void ORSAFirmwareUpdater_Dialog::HideComponentMarks() {
+  for (int32_t id : kIndicatorIds) view_.Show(id, false);
+  for (int32_t id : kVersionLineIds) view_.SetBold(id, false);
+}
+
+}  // namespace orsa

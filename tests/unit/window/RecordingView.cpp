@@ -1,0 +1,25 @@
+#include "tests/unit/window/RecordingView.h"
+
+#include "app/DialogControls.h"
+
+namespace orsa::testing {
+
+void RecordingView::SetText(int32_t id, const std::wstring& text) {
+  RecordedControl& control = controls[id];
+  control.text = text;
+  ++control.textChanges;
+  if (id == kIdStatus) statusHistory.push_back(text);
+}
+
+void RecordingView::ShowBox(const DialogBox& box) {
+  boxes.push_back(box);
+  if (whileBoxOpen) whileBoxOpen(box);
+}
+
+std::vector<std::wstring> RecordingView::BoxTexts() const {
+  std::vector<std::wstring> texts;
+  for (const DialogBox& box : boxes) texts.push_back(box.text);
+  return texts;
+}
+
+}  // namespace orsa::testing
