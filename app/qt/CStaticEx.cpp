@@ -1,6 +1,5 @@
 #include "app/qt/CStaticEx.h"
 
-#include <QBitmap>
 #include <QPainter>
 
 namespace orsa::qt {
@@ -14,12 +13,16 @@ CStaticEx::CStaticEx(QWidget* parent) : QWidget(parent) {}
 
 void CStaticEx::SetBitmap(const QImage& bitmap) {
   bitmap_ = bitmap;
-  keyed_ = QPixmap();
-  if (!bitmap_.isNull()) {
-    keyed_ = QPixmap::fromImage(bitmap_);
-    keyed_.setMask(
-        QBitmap::fromImage(bitmap_.createMaskFromColor(transparentColor_.rgb(), Qt::MaskOutColor)));
+  // Colour-keyed transparency: exactly the transparent colour becomes clear, the rest opaque.
+  QImage keyed = bitmap_.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = transparentColor_.rgb();
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x) {
+      if ((line[x] | 0xFF000000u) == key) line[x] = qRgba(0, 0, 0, 0);
+    }
   }
+  keyed_ = QPixmap::fromImage(keyed);
   update();
 }
 
