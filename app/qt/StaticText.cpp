@@ -24,8 +24,8 @@ StaticText::StaticText(const ControlTemplate& control, QWidget* parent)
     : QLabel(QString::fromWCharArray(control.text), parent), wordEllipsis_(control.wordEllipsis) {
   setAlignment(AlignmentOf(control.align));
   setTextFormat(Qt::PlainText);
-  // Like the platform's static controls it paints its whole rectangle, so that a caption laid
-  // over a frame hides the frame's line behind it.
+  // Like the platform's static controls it paints its whole rectangle, with the window's
+  // background.
   setAutoFillBackground(true);
 }
 

@@ -1,6 +1,6 @@
 #include "app/qt/UpdaterWindow.h"
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,8 +45,7 @@ UpdaterWindow::UpdaterWindow(QWidget* parent) : QDialog(parent, kDialogFlags) {
 UpdaterWindow::~UpdaterWindow() = default;
 
 void UpdaterWindow::CreateControls() {
-  // Created in template order, so that later controls lie above earlier ones, as the version
-  // caption lies over the frame's top line.
+  // Created in template order: where controls overlap, the later one lies on top.
   for (const ControlTemplate& control : kControls) {
     const QRect rect = baseUnits_.ToPixels(control.rect);
     const QString text = QString::fromWCharArray(control.text);
@@ -73,9 +72,14 @@ void UpdaterWindow::CreateControls() {
         widget = progress_;
         break;
       }
-      case ControlKind::kGroupBox:
-        widget = new QGroupBox(text, this);
+      case ControlKind::kGroupBox: {
+        // An etched frame that leaves its inside alone. Its top line lies half a character
+        // below the control's top, where a caption would be centred.
+        auto* frame = new QFrame(this);
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        widget = frame;
         break;
+      }
       case ControlKind::kBitmap: {
         auto* indicator = new CStaticEx(this);
         indicator->SetBitmap(IndicatorBitmap());
@@ -83,15 +87,16 @@ void UpdaterWindow::CreateControls() {
         break;
       }
     }
-    widget->setGeometry(rect);
-    if (control.kind == ControlKind::kBitmap) {
-      // A bitmap control shows its image at the image's own size.
-      widget->resize(static_cast<CStaticEx*>(widget)->Bitmap().size());
+    if (control.kind == ControlKind::kGroupBox) {
+      widget->setGeometry(rect.adjusted(0, baseUnits_.charHeight / 2 - 1, 0, 0));
+    } else if (control.kind == ControlKind::kBitmap) {
+      // A bitmap control takes its image's own size.
+      widget->setGeometry(QRect(rect.topLeft(), static_cast<CStaticEx*>(widget)->Bitmap().size()));
+    } else {
+      widget->setGeometry(rect);
     }
-    if (control.id != kIdGroupBox) {
-      widget->setObjectName(QString::number(control.id));
-      controls_[control.id] = widget;
-    }
+    widget->setObjectName(QString::number(control.id));
+    controls_[control.id] = widget;
   }
 }
 

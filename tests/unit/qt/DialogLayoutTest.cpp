@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,11 +58,16 @@ TEST(UpdaterWindowLayout, ControlsKeepTheTemplatesProportions) {
     return std::abs(pixels - expected) <= 1.5;
   };
   for (const ControlTemplate& control : kControls) {
-    if (control.id == kIdGroupBox) continue;
     QWidget* widget = window.Control(control.id);
     ASSERT_NE(widget, nullptr) << control.id;
     const QRect rect = widget->geometry();
     EXPECT_TRUE(near(rect.x(), control.rect.x, dialog.width(), kDialogSize.width)) << control.id;
+    if (control.kind == ControlKind::kGroupBox) {
+      // The frame's top line sits half a character below the control's top.
+      EXPECT_EQ(rect.y(), base.ToPixelsY(control.rect.y) + base.charHeight / 2 - 1);
+      EXPECT_EQ(rect.bottom(), base.ToPixels(control.rect).bottom());
+      continue;
+    }
     EXPECT_TRUE(near(rect.y(), control.rect.y, dialog.height(), kDialogSize.height)) << control.id;
     if (control.kind == ControlKind::kBitmap) {
       // Shown at the bitmap's own size.
@@ -74,9 +79,6 @@ TEST(UpdaterWindowLayout, ControlsKeepTheTemplatesProportions) {
     EXPECT_TRUE(near(rect.height(), control.rect.height, dialog.height(), kDialogSize.height))
         << control.id;
   }
-  const auto frames = window.findChildren<QGroupBox*>();
-  ASSERT_EQ(frames.size(), 1);
-  EXPECT_EQ(frames[0]->geometry(), base.ToPixels({41, 55, 138, 51}));
 }
 
 TEST(UpdaterWindowLayout, ControlsHaveTheTemplatesKindsStylesAndTexts) {
@@ -112,6 +114,10 @@ TEST(UpdaterWindowLayout, ControlsHaveTheTemplatesKindsStylesAndTexts) {
     EXPECT_EQ(label->text(), c.text) << c.id;
     EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, c.horizontal) << c.id;
   }
+  auto* frame = qobject_cast<QFrame*>(window.Control(kIdGroupBox));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->frameShape(), QFrame::Box);
+  EXPECT_FALSE(frame->autoFillBackground());
   for (int32_t id : {kIdMainIndicator, kIdDspIndicator, kIdSubIndicator}) {
     auto* indicator = dynamic_cast<CStaticEx*>(window.Control(id));
     ASSERT_NE(indicator, nullptr) << id;
