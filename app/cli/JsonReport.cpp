@@ -1,0 +1,116 @@
+// The report for scripts: one JSON object a line on standard output, for every state change,
+// notification, box, status and version line, and the exit status.
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "app/ORSAFirmwareUpdaterDialog.h"
+#include "app/cli/Report.h"
+#include "app/cli/Utf8.h"
+#include "engine/WindowMessages.h"
+
+namespace orsa::cli {
+namespace {
+
+const char* StateName(int32_t state) {
+  switch (state) {
+    case ORSAFirmwareUpdater_Dialog::kStart:
+      return "start";
+    case ORSAFirmwareUpdater_Dialog::kConnecting:
+      return "connecting";
+    case ORSAFirmwareUpdater_Dialog::kReady:
+      return "ready";
+    case ORSAFirmwareUpdater_Dialog::kUpdating:
+      return "updating";
+    case ORSAFirmwareUpdater_Dialog::kCompleted:
+      return "completed";
+    case ORSAFirmwareUpdater_Dialog::kClosing:
+      return "closing";
+    case ORSAFirmwareUpdater_Dialog::kAborted:
+      return "aborted";
+    default:
+      return "none";
+  }
+}
+
+const char* KindName(uint32_t kind) {
+  static constexpr const char* kNames[] = {"error",
+                                           "information",
+                                           "phase",
+                                           "component-progress",
+                                           "current-component",
+                                           "installed-version",
+                                           "overall-percent",
+                                           "remaining-time"};
+  static_assert(std::size(kNames) == kNotifyRemainingTime + 1);
+  return kind < std::size(kNames) ? kNames[kind] : "other";
+}
+
+std::string Quoted(const std::wstring& text) {
+  return JsonString(ToUtf8(text));
+}
+
+class JsonReport final : public IReport {
+ public:
+  void Status(const std::wstring& text) override {
+    Emit(R"({"type":"status","text":)" + Quoted(text) + "}");
+  }
+  void VersionLine(int32_t kind, const std::wstring& text) override {
+    Emit(R"({"type":"version","component":)" + std::to_string(kind) + R"(,"text":)" + Quoted(text) +
+         "}");
+  }
+  void Progress(const ProgressLine& line) override {
+    if (!line.labelsChanged) return;
+    Emit(R"({"type":"labels","elapsed":)" + Quoted(line.elapsed) + R"(,"percent":)" +
+         Quoted(line.percent) + R"(,"remaining":)" + Quoted(line.remaining) + "}");
+  }
+  void EndProgress() override {}
+  void Flush() override {}
+  void Box(const DialogBox& box) override {
+    std::string json = R"({"type":"box","icon":)";
+    json += box.icon == BoxIcon::kError ? R"("error")" : R"("information")";
+    if (box.code) json += R"(,"code":)" + std::to_string(*box.code);
+    Emit(json + R"(,"text":)" + Quoted(box.text) + "}");
+  }
+  void State(int32_t state) override {
+    Emit(R"({"type":"state","state":")" + std::string(StateName(state)) + R"(","value":)" +
+         std::to_string(state) + "}");
+  }
+  void Notify(uint32_t kind, int32_t value) override {
+    Emit(R"({"type":"notify","kind":")" + std::string(KindName(kind)) + R"(","value":)" +
+         std::to_string(value) + "}");
+  }
+  void Note(const std::string& text) override {
+    Emit(R"({"type":"message","text":)" + JsonString(text) + "}");
+  }
+  void Ports(const std::vector<std::wstring>& inputs,
+             const std::vector<std::wstring>& outputs) override {
+    Emit(R"({"type":"ports","inputs":)" + List(inputs) + R"(,"outputs":)" + List(outputs) + "}");
+  }
+  void Exit(int status) override {
+    Emit(R"({"type":"exit","status":)" + std::to_string(status) + "}");
+  }
+
+ private:
+  static std::string List(const std::vector<std::wstring>& names) {
+    std::string json = "[";
+    for (size_t i = 0; i < names.size(); ++i) json += (i ? "," : "") + Quoted(names[i]);
+    return json + "]";
+  }
+  void Emit(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<IReport> CreateJsonReport() {
+  return std::make_unique<JsonReport>();
+}
+
+}  // namespace orsa::cli

@@ -1,0 +1,25 @@
+#pragma once
+// The command line of orsa-updater-cli.
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+
+namespace orsa::cli {
+
+struct Options {
+  // The built-in simulated device's model character, when simulating.
+  std::optional<char> simulate;
+  std::string simProfile = "fast";
+  std::string midiApi = "auto";
+  bool listPorts = false;
+  bool yes = false;
+  bool check = false;
+  std::optional<double> waitSeconds;
+  bool json = false;
+  bool trace = false;
+};
+
+void AddOptions(CLI::App& app, Options& options);
+
+}  // namespace orsa::cli

@@ -1,0 +1,47 @@
+#pragma once
+// Where the terminal front end says what happens: as text for a person, or as one JSON object a
+// line for a script. Every call comes from the window's thread, except Note, which may also come
+// from the interrupt watcher.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UpdaterView.h"
+
+namespace orsa::cli {
+
+// What the window shows while updating, in one line.
+struct ProgressLine {
+  std::wstring component;  // label of the component being written; empty between components
+  int32_t position = 0;    // its progress bar, 0 to 100
+  std::wstring elapsed, percent, remaining;
+  bool labelsChanged = false;  // the timer refreshed the labels since the last line
+};
+
+class IReport {
+ public:
+  virtual ~IReport() = default;
+  virtual void Status(const std::wstring& text) = 0;
+  virtual void VersionLine(int32_t kind, const std::wstring& text) = 0;
+  virtual void Progress(const ProgressLine& line) = 0;
+  // The progress line is no longer shown.
+  virtual void EndProgress() = 0;
+  // Draws what Progress held back to keep the redraw rate down.
+  virtual void Flush() = 0;
+  virtual void Box(const DialogBox& box) = 0;
+  virtual void State(int32_t state) = 0;
+  virtual void Notify(uint32_t kind, int32_t value) = 0;
+  // A remark of the front end's own.
+  virtual void Note(const std::string& text) = 0;
+  virtual void Ports(const std::vector<std::wstring>& inputs,
+                     const std::vector<std::wstring>& outputs) = 0;
+  virtual void Exit(int status) = 0;
+};
+
+// `terminal`: standard output is a terminal, so the progress line is redrawn in place.
+std::unique_ptr<IReport> CreateTextReport(bool terminal);
+std::unique_ptr<IReport> CreateJsonReport();
+
+}  // namespace orsa::cli

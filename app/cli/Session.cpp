@@ -1,0 +1,118 @@
+#include "app/cli/Session.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/DialogControls.h"
+#include "app/cli/Interrupts.h"
+#include "engine/WindowMessages.h"
+
+namespace orsa::cli {
+namespace {
+
+using State = ORSAFirmwareUpdater_Dialog::State;
+
+// How long the window's thread waits for a message before it looks at the redraw and the
+// deadline again.
+constexpr int kIdleSliceMillis = 50;
+
+std::optional<std::string> ReadLine() {
+  std::string line;
+  if (!std::getline(std::cin, line)) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options, IReport& report)
+    : options_(options), report_(report) {
+  view_.onBox = [this](const DialogBox& box) { OnBox(box); };
+}
+
+int Session::Run() {
+  dialog_.OnInitDialog();
+  State shown = State::kNoState;
+  while (!dialog_.Ended()) {
+    if (std::optional<platform::PostedMessage> m = queue_.TakeFor(kIdleSliceMillis)) {
+      if (m->message == UM_NOTIFY)
+        report_.Notify(static_cast<uint32_t>(m->wparam), static_cast<int32_t>(m->lparam));
+      // Ending: no new search for the device after an error, the window closes instead.
+      if (status_ && m->message == UM_CONNECT) m->message = UM_CLOSE;
+      dialog_.OnMessage(m->message, m->wparam, m->lparam);
+      view_.AfterMessage();
+    }
+    report_.Flush();
+    if (const State state = dialog_.CurrentState(); state != shown) {
+      shown = state;
+      OnStateChanged(state);
+    }
+    if (searchDeadline_ && !status_ && dialog_.CurrentState() == State::kConnecting &&
+        std::chrono::steady_clock::now() >= *searchDeadline_) {
+      report_.Note("No device was found in time.");
+      EndWith(kStatusNoDevice);
+    }
+  }
+  const int status = status_.value_or(errorShown_ ? kStatusError : kStatusDone);
+  report_.Exit(status);
+  return status;
+}
+
+void Session::OnStateChanged(State state) {
+  report_.State(state);
+  Interrupts::SetUpdating(state == State::kUpdating);
+  switch (state) {
+    case State::kConnecting:
+      upToDate_ = false;
+      if (options_.wait) searchDeadline_ = std::chrono::steady_clock::now() + *options_.wait;
+      break;
+    case State::kReady:
+      searchDeadline_.reset();
+      if (options_.check) {
+        EndWith(upToDate_ ? kStatusDone : kStatusUpdateAvailable);
+      } else if (options_.yes || AskToUpdate()) {
+        dialog_.OnMessage(kWmCommand, kIdUpdate, 0);
+      } else {
+        report_.Note("Not updated.");
+        EndWith(kStatusDone);
+      }
+      break;
+    case State::kCompleted:
+      EndWith(kStatusDone);
+      break;
+    case State::kAborted:
+      searchDeadline_.reset();
+      EndWith(kStatusUnsupported);
+      break;
+    default:
+      break;
+  }
+}
+
+void Session::OnBox(const DialogBox& box) {
+  if (box.icon == BoxIcon::kError) {
+    errorShown_ = true;
+    if ((options_.yes || options_.check) && !status_) status_ = kStatusError;
+  }
+  if (box.textNumber == kTextUpToDate) upToDate_ = true;
+  if (options_.interactive && !options_.yes) {
+    std::fprintf(stderr, "Press Enter to continue.");
+    std::fflush(stderr);
+    ReadLine();
+  }
+}
+
+void Session::EndWith(int status) {
+  if (!status_) status_ = status;
+  dialog_.OnMessage(kWmCommand, kIdCancel, 0);
+}
+
+bool Session::AskToUpdate() {
+  if (!options_.interactive) return false;
+  std::fprintf(stderr, "Update? [y/N] ");
+  std::fflush(stderr);
+  const std::optional<std::string> answer = ReadLine();
+  return answer && (*answer == "y" || *answer == "Y" || *answer == "yes");
+}
+
+}  // namespace orsa::cli

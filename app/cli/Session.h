@@ -1,0 +1,60 @@
+#pragma once
+// One run of the updater window in the terminal: the main thread plays the window's thread,
+// handing every posted message to the window, and decides, from what the window shows, when the
+// program ends and with which status.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "app/ORSAFirmwareUpdaterDialog.h"
+#include "app/cli/Report.h"
+#include "app/cli/TerminalView.h"
+#include "platform/MessageQueue.h"
+
+namespace orsa::cli {
+
+// Exit statuses.
+inline constexpr int kStatusDone = 0;
+inline constexpr int kStatusError = 1;
+inline constexpr int kStatusUsage = 2;
+inline constexpr int kStatusUnsupported = 3;
+inline constexpr int kStatusNoDevice = 4;
+inline constexpr int kStatusSecondInstance = 5;
+inline constexpr int kStatusUpdateAvailable = 10;
+
+struct SessionOptions {
+  bool yes = false;    // update without asking; end after completion or the first error
+  bool check = false;  // end once the versions are shown
+  // Give up a device search after this long.
+  std::optional<std::chrono::milliseconds> wait;
+  // Ask the user (Ready, boxes); otherwise the answers are "no" and "acknowledged".
+  bool interactive = false;
+};
+
+class Session {
+ public:
+  Session(const SessionOptions& options, IReport& report);
+
+  // Runs the window until it ends; returns the exit status.
+  int Run();
+
+ private:
+  void OnStateChanged(ORSAFirmwareUpdater_Dialog::State state);
+  void OnBox(const DialogBox& box);
+  // Ends with `status` as soon as the window can be closed.
+  void EndWith(int status);
+  bool AskToUpdate();
+
+  const SessionOptions options_;
+  IReport& report_;
+  platform::MessageQueue queue_;
+  TerminalView view_{report_, queue_};
+  ORSAFirmwareUpdater_Dialog dialog_{view_, queue_};
+  std::optional<int> status_;
+  bool upToDate_ = false;
+  bool errorShown_ = false;
+  std::optional<std::chrono::steady_clock::time_point> searchDeadline_;
+};
+
+}  // namespace orsa::cli

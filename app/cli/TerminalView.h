@@ -1,0 +1,58 @@
+#pragma once
+// The updater window drawn in a terminal: it keeps what each control shows and tells the report
+// what a person would see change: the status line, the version lines, the progress line while
+// the time labels are shown, and the boxes.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/DialogControls.h"
+#include "app/UpdaterView.h"
+#include "app/cli/Report.h"
+#include "app/cli/WindowTimer.h"
+
+namespace orsa::cli {
+
+class TerminalView final : public IUpdaterView {
+ public:
+  TerminalView(IReport& report, platform::IWindow& window) : report_(report), timer_(window) {}
+
+  void SetCaption(const std::wstring&) override {}
+  void SetText(int32_t id, const std::wstring& text) override;
+  void Show(int32_t id, bool shown) override;
+  void Enable(int32_t, bool) override {}
+  void SetBold(int32_t id, bool bold) override;
+  void SetProgress(int32_t position) override;
+  void EnableClose(bool) override {}
+  void SetTimer(uint32_t id, int32_t periodMillis) override { timer_.Set(id, periodMillis); }
+  void KillTimer(uint32_t id) override { timer_.Kill(id); }
+  void ShowBox(const DialogBox& box) override;
+  void EndDialog(int32_t) override { report_.EndProgress(); }
+
+  // Reports the time labels once a message has been handled: the timer refreshes all three.
+  void AfterMessage();
+
+  // Runs after a box has been reported, until the user has acknowledged it.
+  std::function<void(const DialogBox&)> onBox;
+
+ private:
+  struct Control {
+    std::wstring text;
+    bool shown = true;
+    bool bold = false;
+  };
+
+  // The elapsed label stands for the three time labels, which are shown and hidden together.
+  bool Updating() { return controls_[kIdElapsed].shown; }
+  void ReportProgress(bool labelsChanged);
+  static int32_t VersionLineKind(int32_t id);
+
+  IReport& report_;
+  WindowTimer timer_;
+  std::map<int32_t, Control> controls_;
+  int32_t position_ = 0;
+  bool labelsChanged_ = false;
+};
+
+}  // namespace orsa::cli

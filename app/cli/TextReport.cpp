@@ -1,0 +1,117 @@
+// The report for a person: status and version lines as the window shows them, boxes as
+// "error: ..." and "info: ...", and while updating one progress line.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "app/cli/Report.h"
+#include "app/cli/Utf8.h"
+
+namespace orsa::cli {
+namespace {
+
+constexpr int kBarWidth = 24;
+// The progress line is redrawn at most ten times a second.
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+constexpr char kClearLine[] = "\r\x1b[K";
+
+class TextReport final : public IReport {
+ public:
+  explicit TextReport(bool terminal) : terminal_(terminal) {}
+
+  void Status(const std::wstring& text) override { Line(ToUtf8(text)); }
+  void VersionLine(int32_t, const std::wstring& text) override { Line(ToUtf8(text)); }
+
+  void Progress(const ProgressLine& line) override {
+    std::lock_guard lock(mutex_);
+    progress_ = line;
+    active_ = true;
+    if (!terminal_) {
+      if (line.labelsChanged) std::printf("%s\n", ProgressText().c_str());
+      std::fflush(stdout);
+      return;
+    }
+    pending_ = true;
+    if (std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval) DrawLocked();
+  }
+
+  void EndProgress() override {
+    std::lock_guard lock(mutex_);
+    if (terminal_ && drawn_) std::printf("%s", kClearLine);
+    active_ = drawn_ = pending_ = false;
+    std::fflush(stdout);
+  }
+
+  void Flush() override {
+    std::lock_guard lock(mutex_);
+    if (pending_ && std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval) DrawLocked();
+  }
+
+  void Box(const DialogBox& box) override {
+    Line((box.icon == BoxIcon::kError ? "error: " : "info: ") + ToUtf8(box.text));
+  }
+  void State(int32_t) override {}
+  void Notify(uint32_t, int32_t) override {}
+  void Note(const std::string& text) override { Line(text); }
+
+  void Ports(const std::vector<std::wstring>& inputs,
+             const std::vector<std::wstring>& outputs) override {
+    std::printf("MIDI inputs:\n");
+    for (size_t i = 0; i < inputs.size(); ++i)
+      std::printf("  %zu: %s\n", i, ToUtf8(inputs[i]).c_str());
+    std::printf("MIDI outputs:\n");
+    for (size_t i = 0; i < outputs.size(); ++i)
+      std::printf("  %zu: %s\n", i, ToUtf8(outputs[i]).c_str());
+    std::fflush(stdout);
+  }
+
+  void Exit(int) override { EndProgress(); }
+
+ private:
+  // A line of its own; the progress line, if shown, is drawn again below it.
+  void Line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (terminal_ && drawn_) std::printf("%s", kClearLine);
+    std::printf("%s\n", text.c_str());
+    drawn_ = false;
+    if (terminal_ && active_) DrawLocked();
+    std::fflush(stdout);
+  }
+
+  void DrawLocked() {
+    std::printf("%s%s", kClearLine, ProgressText().c_str());
+    std::fflush(stdout);
+    drawn_ = true;
+    pending_ = false;
+    lastDraw_ = std::chrono::steady_clock::now();
+  }
+
+  std::string ProgressText() const {
+    const int filled = std::clamp(progress_.position, 0, 100) * kBarWidth / 100;
+    std::string text;
+    if (!progress_.component.empty()) text = ToUtf8(progress_.component) + " ";
+    text += "[" + std::string(static_cast<size_t>(filled), '#') +
+            std::string(static_cast<size_t>(kBarWidth - filled), '-') + "]";
+    for (const std::wstring* label : {&progress_.percent, &progress_.elapsed, &progress_.remaining})
+      if (!label->empty()) text += "  " + ToUtf8(*label);
+    return text;
+  }
+
+  const bool terminal_;
+  std::mutex mutex_;
+  ProgressLine progress_;
+  bool active_ = false;
+  bool drawn_ = false;
+  bool pending_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace
+
+std::unique_ptr<IReport> CreateTextReport(bool terminal) {
+  return std::make_unique<TextReport>(terminal);
+}
+
+}  // namespace orsa::cli
