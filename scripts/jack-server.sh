@@ -36,6 +36,9 @@ stop() {
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  # A killed server leaves its sockets and semaphores behind, and a new one would refuse to start.
+  rm -f /dev/shm/jack_"$name"_* /dev/shm/jack_sem.*_"$name"_*
   rm -f "$pid_file"
 }
 

@@ -19,17 +19,17 @@ uintptr_t Pack(const std::vector<unsigned char>& message) {
 
 }  // namespace
 
-MidiInPort::MidiInPort(RtMidi::Api api, const std::string& clientName, MidiInProc callback,
-                       void* instance)
+RtMidiInPort::RtMidiInPort(RtMidi::Api api, const std::string& clientName, MidiInProc callback,
+                           void* instance)
     : callback_(callback), instance_(instance) {
   in_ = std::make_unique<RtMidiIn>(api, clientName);
   in_->setErrorCallback(&IgnoreRtMidiError);
   // Sysex, timing clock and active sensing all pass: the port manager filters what it ignores.
   in_->ignoreTypes(false, false, false);
-  in_->setCallback(&MidiInPort::OnRtMidiMessage, this);
+  in_->setCallback(&RtMidiInPort::OnRtMidiMessage, this);
 }
 
-MidiInPort::~MidiInPort() {
+RtMidiInPort::~RtMidiInPort() {
   Shutdown();
   // Closing the RtMidi input ends its thread; a callback arriving until then finds the port halted.
   try {
@@ -38,7 +38,7 @@ MidiInPort::~MidiInPort() {
   }
 }
 
-MidiResult MidiInPort::AddBuffer(MidiHeader* header) {
+MidiResult RtMidiInPort::AddBuffer(MidiHeader* header) {
   if (header == nullptr || header->data == nullptr || header->bufferLength == 0) {
     return kInvalidParameter;
   }
@@ -51,7 +51,7 @@ MidiResult MidiInPort::AddBuffer(MidiHeader* header) {
   return kNoError;
 }
 
-MidiResult MidiInPort::Unprepare(MidiHeader* header) {
+MidiResult RtMidiInPort::Unprepare(MidiHeader* header) {
   if (header == nullptr) return kInvalidParameter;
   std::lock_guard lock(mutex_);
   if ((header->flags & kHeaderInQueue) != 0) return kStillPlaying;
@@ -59,7 +59,7 @@ MidiResult MidiInPort::Unprepare(MidiHeader* header) {
   return kNoError;
 }
 
-MidiResult MidiInPort::Start() {
+MidiResult RtMidiInPort::Start() {
   std::lock_guard lock(mutex_);
   if (shutDown_) return kInvalidHandle;
   if (!started_) startTime_ = std::chrono::steady_clock::now();
@@ -67,13 +67,13 @@ MidiResult MidiInPort::Start() {
   return kNoError;
 }
 
-MidiResult MidiInPort::Stop() {
+MidiResult RtMidiInPort::Stop() {
   std::unique_lock lock(mutex_);
   HaltLocked(lock);
   return kNoError;
 }
 
-MidiResult MidiInPort::Reset() {
+MidiResult RtMidiInPort::Reset() {
   std::unique_lock lock(mutex_);
   HaltLocked(lock);
   std::deque<MidiHeader*> queued;
@@ -83,7 +83,7 @@ MidiResult MidiInPort::Reset() {
   return kNoError;
 }
 
-void MidiInPort::Shutdown() {
+void RtMidiInPort::Shutdown() {
   std::unique_lock lock(mutex_);
   shutDown_ = true;
   HaltLocked(lock);
@@ -93,18 +93,18 @@ void MidiInPort::Shutdown() {
   ReturnHeaders(std::move(queued));
 }
 
-bool MidiInPort::OnCallbackThread() {
+bool RtMidiInPort::OnCallbackThread() {
   std::lock_guard lock(mutex_);
   return delivering_ && deliveringThread_ == std::this_thread::get_id();
 }
 
-void MidiInPort::HaltLocked(std::unique_lock<std::mutex>& lock) {
+void RtMidiInPort::HaltLocked(std::unique_lock<std::mutex>& lock) {
   started_ = false;
   const auto self = std::this_thread::get_id();
   idle_.wait(lock, [&] { return !delivering_ || deliveringThread_ == self; });
 }
 
-void MidiInPort::ReturnHeaders(std::deque<MidiHeader*> headers) {
+void RtMidiInPort::ReturnHeaders(std::deque<MidiHeader*> headers) {
   for (MidiHeader* header : headers) {
     header->bytesRecorded = 0;
     header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
@@ -112,22 +112,22 @@ void MidiInPort::ReturnHeaders(std::deque<MidiHeader*> headers) {
   }
 }
 
-uintptr_t MidiInPort::Timestamp() const {
+uintptr_t RtMidiInPort::Timestamp() const {
   const auto elapsed = std::chrono::steady_clock::now() - startTime_;
   return static_cast<uintptr_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void MidiInPort::OnRtMidiMessage(double, std::vector<unsigned char>* message, void* self) {
+void RtMidiInPort::OnRtMidiMessage(double, std::vector<unsigned char>* message, void* self) {
   if (message == nullptr || message->empty()) return;
   try {
-    static_cast<MidiInPort*>(self)->Deliver(*message);
+    static_cast<RtMidiInPort*>(self)->Deliver(*message);
   } catch (...) {
     // Nothing may unwind into RtMidi's thread; the message is lost like any undelivered one.
   }
 }
 
-void MidiInPort::Deliver(const std::vector<unsigned char>& message) {
+void RtMidiInPort::Deliver(const std::vector<unsigned char>& message) {
   {
     std::lock_guard lock(mutex_);
     if (!started_) return;
@@ -135,7 +135,7 @@ void MidiInPort::Deliver(const std::vector<unsigned char>& message) {
     deliveringThread_ = std::this_thread::get_id();
   }
   struct EndDelivery {
-    MidiInPort& port;
+    RtMidiInPort& port;
     ~EndDelivery() {
       std::lock_guard lock(port.mutex_);
       port.delivering_ = false;
@@ -151,8 +151,8 @@ void MidiInPort::Deliver(const std::vector<unsigned char>& message) {
   }
 }
 
-void MidiInPort::DeliverSystemExclusive(const std::vector<unsigned char>& message,
-                                        uintptr_t timestamp) {
+void RtMidiInPort::DeliverSystemExclusive(const std::vector<unsigned char>& message,
+                                          uintptr_t timestamp) {
   size_t offset = 0;
   while (offset < message.size()) {
     MidiHeader* header = nullptr;

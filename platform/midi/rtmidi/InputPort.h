@@ -19,14 +19,14 @@
 
 namespace orsa::platform::midi {
 
-struct MidiInPort {
+struct RtMidiInPort final : MidiInPort {
  public:
   // Creates the RtMidi input (not yet opened) once this port's own state exists: RtMidi may start
   // its input thread right away.
-  MidiInPort(RtMidi::Api api, const std::string& clientName, MidiInProc callback, void* instance);
-  ~MidiInPort();
-  MidiInPort(const MidiInPort&) = delete;
-  MidiInPort& operator=(const MidiInPort&) = delete;
+  RtMidiInPort(RtMidi::Api api, const std::string& clientName, MidiInProc callback, void* instance);
+  ~RtMidiInPort() override;
+  RtMidiInPort(const RtMidiInPort&) = delete;
+  RtMidiInPort& operator=(const RtMidiInPort&) = delete;
 
   // The RtMidi input, for opening it once the callback is in place.
   RtMidiIn& Input() { return *in_; }

@@ -1,13 +1,15 @@
 #include "platform/midi/rtmidi/OutputPort.h"
 
+#include "platform/midi/rtmidi/ReleaseOutput.h"
+
 namespace orsa::platform::midi {
 
-MidiOutPort::MidiOutPort(std::unique_ptr<RtMidiOut> out, MidiOutProc callback, void* instance)
+RtMidiOutPort::RtMidiOutPort(std::unique_ptr<RtMidiOut> out, MidiOutProc callback, void* instance)
     : out_(std::move(out)), callback_(callback), instance_(instance) {
   sender_ = std::thread([this] { SenderLoop(); });
 }
 
-MidiOutPort::~MidiOutPort() {
+RtMidiOutPort::~RtMidiOutPort() {
   Shutdown();
   {
     std::lock_guard lock(mutex_);
@@ -15,13 +17,10 @@ MidiOutPort::~MidiOutPort() {
   }
   wake_.notify_all();
   sender_.join();
-  try {
-    out_.reset();
-  } catch (...) {
-  }
+  ReleaseRtMidiOut(std::move(out_));
 }
 
-MidiResult MidiOutPort::Send(MidiHeader* header) {
+MidiResult RtMidiOutPort::Send(MidiHeader* header) {
   if (header == nullptr || header->data == nullptr || header->bufferLength == 0) {
     return kInvalidParameter;
   }
@@ -37,7 +36,7 @@ MidiResult MidiOutPort::Send(MidiHeader* header) {
   return kNoError;
 }
 
-MidiResult MidiOutPort::Unprepare(MidiHeader* header) {
+MidiResult RtMidiOutPort::Unprepare(MidiHeader* header) {
   if (header == nullptr) return kInvalidParameter;
   std::lock_guard lock(mutex_);
   if ((header->flags & kHeaderInQueue) != 0) return kStillPlaying;
@@ -45,7 +44,7 @@ MidiResult MidiOutPort::Unprepare(MidiHeader* header) {
   return kNoError;
 }
 
-MidiResult MidiOutPort::Reset() {
+MidiResult RtMidiOutPort::Reset() {
   std::unique_lock lock(mutex_);
   for (MidiHeader* header : queue_) {
     header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
@@ -57,14 +56,14 @@ MidiResult MidiOutPort::Reset() {
   return kNoError;
 }
 
-void MidiOutPort::Shutdown() {
+void RtMidiOutPort::Shutdown() {
   Reset();
   std::lock_guard lock(mutex_);
   stopping_ = true;
   wake_.notify_all();
 }
 
-void MidiOutPort::SenderLoop() {
+void RtMidiOutPort::SenderLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });

@@ -14,13 +14,13 @@
 
 namespace orsa::platform::midi {
 
-struct MidiOutPort {
+struct RtMidiOutPort final : MidiOutPort {
  public:
-  MidiOutPort(std::unique_ptr<RtMidiOut> out, MidiOutProc callback, void* instance);
+  RtMidiOutPort(std::unique_ptr<RtMidiOut> out, MidiOutProc callback, void* instance);
   // Ends the sender thread; must not run on it (see OnSenderThread).
-  ~MidiOutPort();
-  MidiOutPort(const MidiOutPort&) = delete;
-  MidiOutPort& operator=(const MidiOutPort&) = delete;
+  ~RtMidiOutPort() override;
+  RtMidiOutPort(const RtMidiOutPort&) = delete;
+  RtMidiOutPort& operator=(const RtMidiOutPort&) = delete;
 
   MidiResult Send(MidiHeader* header);
   MidiResult Unprepare(MidiHeader* header);

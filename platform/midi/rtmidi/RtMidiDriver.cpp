@@ -24,13 +24,21 @@ constexpr const char* kListClientName = "orsa-updater-list";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
 
-template <typename Port>
-bool Contains(const std::vector<std::unique_ptr<Port>>& ports, const Port* port) {
+// A driver is handed back only the handles it made, so they are its own port objects.
+RtMidiInPort* Own(MidiInHandle port) {
+  return static_cast<RtMidiInPort*>(port);
+}
+RtMidiOutPort* Own(MidiOutHandle port) {
+  return static_cast<RtMidiOutPort*>(port);
+}
+
+template <typename Port, typename Handle>
+bool Contains(const std::vector<std::unique_ptr<Port>>& ports, const Handle* port) {
   return std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.get() == port; });
 }
 
-template <typename Port>
-std::unique_ptr<Port> Take(std::vector<std::unique_ptr<Port>>& ports, const Port* port) {
+template <typename Port, typename Handle>
+std::unique_ptr<Port> Take(std::vector<std::unique_ptr<Port>>& ports, const Handle* port) {
   auto it =
       std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.get() == port; });
   if (it == ports.end()) return nullptr;
@@ -44,8 +52,8 @@ class RtMidiDriver final : public IMidiDriver {
   explicit RtMidiDriver(RtMidiApiChoice choice) : choice_(choice) {}
 
   ~RtMidiDriver() override {
-    std::vector<std::unique_ptr<MidiInPort>> inputs;
-    std::vector<std::unique_ptr<MidiOutPort>> outputs;
+    std::vector<std::unique_ptr<RtMidiInPort>> inputs;
+    std::vector<std::unique_ptr<RtMidiOutPort>> outputs;
     {
       std::lock_guard lock(portsMutex_);
       inputs.swap(inputs_);
@@ -73,7 +81,7 @@ class RtMidiDriver final : public IMidiDriver {
     try {
       const std::optional<SelectedApi> api = Api();
       if (!api || id >= Count(Direction::kInput)) return kBadDeviceId;
-      auto opened = std::make_unique<MidiInPort>(api->api, kClientName, callback, instance);
+      auto opened = std::make_unique<RtMidiInPort>(api->api, kClientName, callback, instance);
       opened->Input().openPort(id, kInputPortName);
       if (!opened->Input().isPortOpen()) return kNoDriver;
       std::lock_guard lock(portsMutex_);
@@ -92,33 +100,33 @@ class RtMidiDriver final : public IMidiDriver {
 
   MidiResult UnprepareInputHeader(MidiInHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Unprepare(header);
+    return Own(port)->Unprepare(header);
   }
 
   MidiResult AddInputBuffer(MidiInHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->AddBuffer(header);
+    return Own(port)->AddBuffer(header);
   }
 
   MidiResult StartInput(MidiInHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Start();
+    return Own(port)->Start();
   }
 
   MidiResult StopInput(MidiInHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Stop();
+    return Own(port)->Stop();
   }
 
   MidiResult ResetInput(MidiInHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Reset();
+    return Own(port)->Reset();
   }
 
   // Queued headers are returned (as by a reset) rather than refused with kStillPlaying, so that a
   // port is never left open behind a caller that ignores the result.
   MidiResult CloseInput(MidiInHandle port) override {
-    std::unique_ptr<MidiInPort> closed;
+    std::unique_ptr<RtMidiInPort> closed;
     {
       std::lock_guard lock(portsMutex_);
       closed = Take(inputs_, port);
@@ -150,7 +158,7 @@ class RtMidiDriver final : public IMidiDriver {
       out->setErrorCallback(&IgnoreRtMidiError);
       out->openPort(id, kOutputPortName);
       if (!out->isPortOpen()) return kNoDriver;
-      auto opened = std::make_unique<MidiOutPort>(std::move(out), callback, instance);
+      auto opened = std::make_unique<RtMidiOutPort>(std::move(out), callback, instance);
       std::lock_guard lock(portsMutex_);
       *port = opened.get();
       outputs_.push_back(std::move(opened));
@@ -167,21 +175,21 @@ class RtMidiDriver final : public IMidiDriver {
 
   MidiResult UnprepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Unprepare(header);
+    return Own(port)->Unprepare(header);
   }
 
   MidiResult SendLong(MidiOutHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Send(header);
+    return Own(port)->Send(header);
   }
 
   MidiResult ResetOutput(MidiOutHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return port->Reset();
+    return Own(port)->Reset();
   }
 
   MidiResult CloseOutput(MidiOutHandle port) override {
-    std::unique_ptr<MidiOutPort> closed;
+    std::unique_ptr<RtMidiOutPort> closed;
     {
       std::lock_guard lock(portsMutex_);
       closed = Take(outputs_, port);
@@ -224,8 +232,8 @@ class RtMidiDriver final : public IMidiDriver {
 
   // Ports closed from their own callback thread, destroyed here on a caller's thread.
   void ReapClosed() {
-    std::vector<std::unique_ptr<MidiInPort>> inputs;
-    std::vector<std::unique_ptr<MidiOutPort>> outputs;
+    std::vector<std::unique_ptr<RtMidiInPort>> inputs;
+    std::vector<std::unique_ptr<RtMidiOutPort>> outputs;
     {
       std::lock_guard lock(portsMutex_);
       auto inputsHere =
@@ -303,10 +311,10 @@ class RtMidiDriver final : public IMidiDriver {
   std::unique_ptr<RtMidiOut> listOut_;
 
   std::mutex portsMutex_;
-  std::vector<std::unique_ptr<MidiInPort>> inputs_;
-  std::vector<std::unique_ptr<MidiOutPort>> outputs_;
-  std::vector<std::unique_ptr<MidiInPort>> closedInputs_;
-  std::vector<std::unique_ptr<MidiOutPort>> closedOutputs_;
+  std::vector<std::unique_ptr<RtMidiInPort>> inputs_;
+  std::vector<std::unique_ptr<RtMidiOutPort>> outputs_;
+  std::vector<std::unique_ptr<RtMidiInPort>> closedInputs_;
+  std::vector<std::unique_ptr<RtMidiOutPort>> closedOutputs_;
 };
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/midi/rtmidi/ReleaseOutput.h"
 #include "platform/midi/rtmidi/RtMidiDriver.h"
 
 namespace orsa::platform::midi {
@@ -60,13 +62,14 @@ class Inbox {
 class Endpoint {
  public:
   Endpoint() {
-    out_.openVirtualPort(kDeviceName);
+    out_->openVirtualPort(kDeviceName);
     in_.ignoreTypes(false, false, false);
     in_.setCallback(&Endpoint::OnMessage, this);
     in_.openVirtualPort(kDeviceName);
   }
+  ~Endpoint() { ReleaseRtMidiOut(std::move(out_)); }
 
-  void Send(const Bytes& message) { out_.sendMessage(message.data(), message.size()); }
+  void Send(const Bytes& message) { out_->sendMessage(message.data(), message.size()); }
   std::optional<Bytes> Receive() { return received_.Take(); }
 
  private:
@@ -77,7 +80,8 @@ class Endpoint {
   // Before the clients: JACK runs the input callback from the moment the client exists until it
   // is closed.
   Inbox<Bytes> received_;
-  RtMidiOut out_{RtMidi::UNIX_JACK, "orsa-test-device-out"};
+  std::unique_ptr<RtMidiOut> out_ =
+      std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "orsa-test-device-out");
   RtMidiIn in_{RtMidi::UNIX_JACK, "orsa-test-device-in"};
 };
 
@@ -348,6 +352,89 @@ TEST_F(RtMidiJackTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {
     done = output.NextDone();
   } while (done && *done != &header);
   EXPECT_TRUE(done.has_value());
+}
+
+// Holds the input callback of a short message until released, to close the port meanwhile.
+struct HeldCallback {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  bool returned = false;
+
+  static void OnInput(MidiInHandle, uint32_t message, void* instance, uintptr_t, uintptr_t) {
+    if (message != kMimData) return;
+    auto& self = *static_cast<HeldCallback*>(instance);
+    std::unique_lock lock(self.mutex);
+    self.entered = true;
+    self.changed.notify_all();
+    self.changed.wait(lock, [&] { return self.released; });
+    self.returned = true;
+  }
+};
+
+TEST_F(RtMidiJackTest, CloseInputWaitsForTheCallbackInProgress) {
+  HeldCallback held;
+  MidiInHandle port = nullptr;
+  ASSERT_EQ(driver_->OpenInput(&port, *inputId_, &HeldCallback::OnInput, &held), kNoError);
+  ASSERT_EQ(driver_->StartInput(port), kNoError);
+  endpoint_.Send({0x90, 0x40, 0x7F});
+  {
+    std::unique_lock lock(held.mutex);
+    ASSERT_TRUE(held.changed.wait_for(lock, kTimeout, [&] { return held.entered; }));
+  }
+
+  auto closed = std::async(std::launch::async, [&] { return driver_->CloseInput(port); });
+  EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  {
+    std::lock_guard lock(held.mutex);
+    held.released = true;
+    held.changed.notify_all();
+  }
+  EXPECT_EQ(closed.get(), kNoError);
+  std::lock_guard lock(held.mutex);
+  EXPECT_TRUE(held.returned);
+}
+
+// Closes its own port from inside the port's callback.
+struct SelfClosing {
+  IMidiDriver* driver = nullptr;
+  Inbox<MidiResult> results;
+
+  static void OnInput(MidiInHandle port, uint32_t message, void* instance, uintptr_t, uintptr_t) {
+    if (message != kMimData) return;
+    auto& self = *static_cast<SelfClosing*>(instance);
+    self.results.Put(self.driver->CloseInput(port));
+  }
+  static void OnOutput(MidiOutHandle port, uint32_t message, void* instance, uintptr_t, uintptr_t) {
+    if (message != kMomDone) return;
+    auto& self = *static_cast<SelfClosing*>(instance);
+    self.results.Put(self.driver->CloseOutput(port));
+  }
+};
+
+TEST_F(RtMidiJackTest, PortsCloseFromInsideTheirOwnCallbacks) {
+  SelfClosing closing{driver_.get(), {}};
+  MidiInHandle in = nullptr;
+  ASSERT_EQ(driver_->OpenInput(&in, *inputId_, &SelfClosing::OnInput, &closing), kNoError);
+  ASSERT_EQ(driver_->StartInput(in), kNoError);
+  endpoint_.Send({0x90, 0x40, 0x7F});
+  EXPECT_EQ(closing.results.Take(), kNoError);
+  EXPECT_EQ(driver_->StartInput(in), kInvalidHandle);
+
+  MidiOutHandle out = nullptr;
+  ASSERT_EQ(driver_->OpenOutput(&out, *outputId_, &SelfClosing::OnOutput, &closing), kNoError);
+  Bytes message = SystemExclusive(11);
+  MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+  ASSERT_EQ(driver_->PrepareOutputHeader(out, &header), kNoError);
+  ASSERT_EQ(driver_->SendLong(out, &header), kNoError);
+  EXPECT_EQ(closing.results.Take(), kNoError);
+  EXPECT_EQ(driver_->SendLong(out, &header), kInvalidHandle);
+
+  // The ports closed on their own threads are released here; the device stays reachable.
+  HostInput input(*driver_, *inputId_);
+  ASSERT_EQ(input.Start(), kNoError);
+  ExpectShortMessageArrives(input);
 }
 
 }  // namespace
