@@ -57,8 +57,14 @@ inline constexpr uint32_t kMomClose = 0x3C8;
 // param1: the MidiHeader* that has been sent.
 inline constexpr uint32_t kMomDone = 0x3C9;
 
-struct MidiInPort;   // opaque, defined by each backend
-struct MidiOutPort;  // opaque, defined by each backend
+// Bases of each backend's own port objects. A driver is handed back only the handles it made, so
+// it may cast them to its own type.
+struct MidiInPort {
+  virtual ~MidiInPort() = default;
+};
+struct MidiOutPort {
+  virtual ~MidiOutPort() = default;
+};
 using MidiInHandle = MidiInPort*;
 using MidiOutHandle = MidiOutPort*;
 

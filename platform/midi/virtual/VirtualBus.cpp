@@ -41,8 +41,9 @@ struct CallbackGuard {
 
 }  // namespace orsa::platform::midi
 
-// The handle types are opaque to users of the driver interface; the bus defines them here.
-struct orsa::platform::midi::MidiInPort {
+namespace orsa::platform::midi {
+
+struct VirtualInPort final : MidiInPort {
   VirtualBus::PortId port = 0;
   MidiInProc callback = nullptr;
   void* instance = nullptr;
@@ -51,15 +52,13 @@ struct orsa::platform::midi::MidiInPort {
   CallbackGuard delivery;
 };
 
-struct orsa::platform::midi::MidiOutPort {
+struct VirtualOutPort final : MidiOutPort {
   VirtualBus::PortId port = 0;
   MidiOutProc callback = nullptr;
   void* instance = nullptr;
   std::set<MidiHeader*> pending;
   CallbackGuard completion;
 };
-
-namespace orsa::platform::midi {
 
 struct VirtualBus::State : std::enable_shared_from_this<VirtualBus::State> {
   struct Port {
@@ -75,8 +74,8 @@ struct VirtualBus::State : std::enable_shared_from_this<VirtualBus::State> {
   std::condition_variable callbackEnded;
   PortId nextId = 1;
   std::map<PortId, Port> ports;  // alive ports; ids grow, so map order is publication order
-  std::map<MidiInPort*, std::shared_ptr<MidiInPort>> inputs;
-  std::map<MidiOutPort*, std::shared_ptr<MidiOutPort>> outputs;
+  std::map<MidiInPort*, std::shared_ptr<VirtualInPort>> inputs;
+  std::map<MidiOutPort*, std::shared_ptr<VirtualOutPort>> outputs;
   uint64_t lost = 0;
 
   // Ports of one direction in publication order; the position is the device id.
@@ -93,8 +92,8 @@ struct VirtualBus::State : std::enable_shared_from_this<VirtualBus::State> {
   }
 
   void Deliver(PortId port, const std::vector<uint8_t>& message);
-  void DeliverSysEx(const std::shared_ptr<MidiInPort>& in, const std::vector<uint8_t>& message);
-  void DeliverShort(const std::shared_ptr<MidiInPort>& in, const std::vector<uint8_t>& message);
+  void DeliverSysEx(const std::shared_ptr<VirtualInPort>& in, const std::vector<uint8_t>& message);
+  void DeliverShort(const std::shared_ptr<VirtualInPort>& in, const std::vector<uint8_t>& message);
   template <typename Call>
   void RunCallback(CallbackGuard& guard, Call call);
 };
@@ -115,7 +114,7 @@ void VirtualBus::State::RunCallback(CallbackGuard& guard, Call call) {
 }
 
 void VirtualBus::State::Deliver(PortId port, const std::vector<uint8_t>& message) {
-  std::vector<std::shared_ptr<MidiInPort>> receivers;
+  std::vector<std::shared_ptr<VirtualInPort>> receivers;
   {
     std::lock_guard lock(mutex);
     if (!ports.contains(port)) return;
@@ -130,7 +129,7 @@ void VirtualBus::State::Deliver(PortId port, const std::vector<uint8_t>& message
   }
 }
 
-void VirtualBus::State::DeliverSysEx(const std::shared_ptr<MidiInPort>& in,
+void VirtualBus::State::DeliverSysEx(const std::shared_ptr<VirtualInPort>& in,
                                      const std::vector<uint8_t>& message) {
   size_t offset = 0;
   while (offset < message.size()) {
@@ -163,7 +162,7 @@ void VirtualBus::State::DeliverSysEx(const std::shared_ptr<MidiInPort>& in,
   }
 }
 
-void VirtualBus::State::DeliverShort(const std::shared_ptr<MidiInPort>& in,
+void VirtualBus::State::DeliverShort(const std::shared_ptr<VirtualInPort>& in,
                                      const std::vector<uint8_t>& message) {
   size_t i = 0;
   while (i < message.size()) {
@@ -192,6 +191,14 @@ void VirtualBus::State::DeliverShort(const std::shared_ptr<MidiInPort>& in,
 
 namespace {
 
+// The driver is handed back only the handles it made.
+VirtualInPort* Own(MidiInHandle handle) {
+  return static_cast<VirtualInPort*>(handle);
+}
+VirtualOutPort* Own(MidiOutHandle handle) {
+  return static_cast<VirtualOutPort*>(handle);
+}
+
 class VirtualDriver final : public IMidiDriver {
  public:
   explicit VirtualDriver(std::shared_ptr<VirtualBus::State> state) : state_(std::move(state)) {}
@@ -209,7 +216,7 @@ class VirtualDriver final : public IMidiDriver {
     if (id >= listed.size()) return kBadDeviceId;
     for (auto& [raw, in] : state_->inputs)
       if (in->port == listed[id]) return kAllocated;
-    auto in = std::make_shared<MidiInPort>();
+    auto in = std::make_shared<VirtualInPort>();
     in->port = listed[id];
     in->callback = callback;
     in->instance = instance;
@@ -240,22 +247,22 @@ class VirtualDriver final : public IMidiDriver {
     if (!(header->flags & kHeaderPrepared)) return kUnprepared;
     header->flags = (header->flags & ~kHeaderDone) | kHeaderInQueue;
     header->bytesRecorded = 0;
-    handle->queue.push_back(header);
+    Own(handle)->queue.push_back(header);
     return kNoError;
   }
 
   MidiResult StartInput(MidiInHandle handle) override {
     std::lock_guard lock(state_->mutex);
     if (!state_->inputs.contains(handle)) return kInvalidHandle;
-    handle->started = true;
+    Own(handle)->started = true;
     return kNoError;
   }
 
   MidiResult StopInput(MidiInHandle handle) override {
     std::unique_lock lock(state_->mutex);
     if (!state_->inputs.contains(handle)) return kInvalidHandle;
-    handle->started = false;
-    state_->WaitForCallback(lock, handle->delivery);
+    Own(handle)->started = false;
+    state_->WaitForCallback(lock, Own(handle)->delivery);
     return kNoError;
   }
 
@@ -264,17 +271,18 @@ class VirtualDriver final : public IMidiDriver {
     {
       std::unique_lock lock(state_->mutex);
       if (!state_->inputs.contains(handle)) return kInvalidHandle;
-      handle->started = false;
-      state_->WaitForCallback(lock, handle->delivery);
-      returned.swap(handle->queue);
+      Own(handle)->started = false;
+      state_->WaitForCallback(lock, Own(handle)->delivery);
+      returned.swap(Own(handle)->queue);
       for (MidiHeader* header : returned) {
         header->bytesRecorded = 0;
         header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
       }
     }
     for (MidiHeader* header : returned)
-      handle->callback(handle, kMimLongData, handle->instance, reinterpret_cast<uintptr_t>(header),
-                       static_cast<uintptr_t>(state_->scheduler.Now()));
+      Own(handle)->callback(handle, kMimLongData, Own(handle)->instance,
+                            reinterpret_cast<uintptr_t>(header),
+                            static_cast<uintptr_t>(state_->scheduler.Now()));
     return kNoError;
   }
 
@@ -282,9 +290,9 @@ class VirtualDriver final : public IMidiDriver {
     std::unique_lock lock(state_->mutex);
     auto it = state_->inputs.find(handle);
     if (it == state_->inputs.end()) return kInvalidHandle;
-    if (!handle->queue.empty()) return kStillPlaying;
-    handle->started = false;
-    state_->WaitForCallback(lock, handle->delivery);
+    if (!Own(handle)->queue.empty()) return kStillPlaying;
+    Own(handle)->started = false;
+    state_->WaitForCallback(lock, Own(handle)->delivery);
     state_->inputs.erase(it);
     return kNoError;
   }
@@ -295,7 +303,7 @@ class VirtualDriver final : public IMidiDriver {
     *handle = nullptr;
     auto listed = state_->Listed(false);
     if (id >= listed.size()) return kBadDeviceId;
-    auto out = std::make_shared<MidiOutPort>();
+    auto out = std::make_shared<VirtualOutPort>();
     out->port = listed[id];
     out->callback = callback;
     out->instance = instance;
@@ -315,20 +323,20 @@ class VirtualDriver final : public IMidiDriver {
   MidiResult UnprepareOutputHeader(MidiOutHandle handle, MidiHeader* header) override {
     std::lock_guard lock(state_->mutex);
     if (!state_->outputs.contains(handle)) return kInvalidHandle;
-    if (handle->pending.contains(header)) return kStillPlaying;
+    if (Own(handle)->pending.contains(header)) return kStillPlaying;
     header->flags &= ~kHeaderPrepared;
     return kNoError;
   }
 
   MidiResult SendLong(MidiOutHandle handle, MidiHeader* header) override {
-    std::shared_ptr<MidiOutPort> out;
+    std::shared_ptr<VirtualOutPort> out;
     std::vector<uint8_t> message;
     {
       std::lock_guard lock(state_->mutex);
       auto it = state_->outputs.find(handle);
       if (it == state_->outputs.end()) return kInvalidHandle;
       if (!(header->flags & kHeaderPrepared)) return kUnprepared;
-      if (!state_->ports.contains(handle->port)) return kNoDriver;
+      if (!state_->ports.contains(Own(handle)->port)) return kNoDriver;
       out = it->second;
       message.assign(header->data, header->data + header->bufferLength);
       header->flags = (header->flags & ~kHeaderDone) | kHeaderInQueue;
@@ -357,10 +365,10 @@ class VirtualDriver final : public IMidiDriver {
   MidiResult ResetOutput(MidiOutHandle handle) override {
     std::unique_lock lock(state_->mutex);
     if (!state_->outputs.contains(handle)) return kInvalidHandle;
-    state_->WaitForCallback(lock, handle->completion);
-    for (MidiHeader* header : handle->pending)
+    state_->WaitForCallback(lock, Own(handle)->completion);
+    for (MidiHeader* header : Own(handle)->pending)
       header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
-    handle->pending.clear();
+    Own(handle)->pending.clear();
     return kNoError;
   }
 
@@ -368,8 +376,8 @@ class VirtualDriver final : public IMidiDriver {
     std::unique_lock lock(state_->mutex);
     auto it = state_->outputs.find(handle);
     if (it == state_->outputs.end()) return kInvalidHandle;
-    if (!handle->pending.empty()) return kStillPlaying;
-    state_->WaitForCallback(lock, handle->completion);
+    if (!Own(handle)->pending.empty()) return kStillPlaying;
+    state_->WaitForCallback(lock, Own(handle)->completion);
     state_->outputs.erase(it);
     return kNoError;
   }
