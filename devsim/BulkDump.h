@@ -27,14 +27,14 @@ enum class BulkDumpError : uint8_t {
 struct BulkDump {
   Component component = Component::Main;
   uint32_t block = 0;
-  std::vector<uint8_t> data;  // all unpacked bytes: a multiple of 7
+  std::vector<uint8_t> data{};  // all unpacked bytes: a multiple of 7
 };
 
 struct BulkDumpDecoding {
   BulkDumpError error = BulkDumpError::None;
   // Known once the component tag has been read, so that a refusal can name the component.
   bool componentKnown = false;
-  BulkDump dump;
+  BulkDump dump{};
 };
 
 // Groups of 7 bytes become 8: the seven low parts, then their top bits (first byte's in bit 6).

@@ -29,7 +29,7 @@ struct DeviceConfig {
   // One heartbeat the moment the ports appear. Off by default: no host can have opened the
   // ports yet, so a real device's first announcement goes unheard.
   bool heartbeatOnPowerUp = false;
-  Faults faults;
+  Faults faults{};
 };
 
 }  // namespace orsa::devsim

@@ -11,8 +11,8 @@
 namespace orsa::devsim {
 
 struct PortNames {
-  std::string hostInput;   // the port the host reads: the device's output
-  std::string hostOutput;  // the port the host writes; empty: not published
+  std::string hostInput{};   // the port the host reads: the device's output
+  std::string hostOutput{};  // the port the host writes; empty: not published
 };
 
 class IDevicePorts {

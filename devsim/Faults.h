@@ -51,7 +51,7 @@ struct ResultFault {
   Component component = Component::Main;
   RequestKind kind = RequestKind::Erase;
   uint8_t value = 1;
-  std::optional<uint32_t> block;
+  std::optional<uint32_t> block{};
   int times = kAlways;
 };
 
@@ -67,22 +67,22 @@ enum class NoiseKind : int { Garbage, Short, OtherClass, OtherModelBytes, Timing
 inline constexpr int kNoiseKinds = 5;
 
 struct Faults {
-  std::vector<SilenceFault> silences;
-  std::vector<RefusalFault> refusals;
-  std::vector<ResultFault> results;
-  std::vector<DuplicateFault> duplicates;
+  std::vector<SilenceFault> silences{};
+  std::vector<RefusalFault> refusals{};
+  std::vector<ResultFault> results{};
+  std::vector<DuplicateFault> duplicates{};
   // Reported once a component has been erased, instead of what its flash holds.
-  std::array<std::optional<uint16_t>, kMaxComponents> versionAfterWrite;
-  std::array<std::optional<uint16_t>, kMaxComponents> checksumAfterWrite;
+  std::array<std::optional<uint16_t>, kMaxComponents> versionAfterWrite{};
+  std::array<std::optional<uint16_t>, kMaxComponents> checksumAfterWrite{};
   // The model the device comes back as after Main's restart request.
-  std::optional<char> modelAfterRestart;
+  std::optional<char> modelAfterRestart{};
   // The component reports this mode whatever it is asked to do.
-  std::array<std::optional<int>, kMaxComponents> stuckMode;
+  std::array<std::optional<int>, kMaxComponents> stuckMode{};
   // The device never comes back from its n-th reboot (1 = the first); 0: it always does.
   int neverReturnAfterReboot = 0;
   // Added to the port names the host sees, e.g. "-1".
-  std::string inputNameSuffix;
-  std::string outputNameSuffix;
+  std::string inputNameSuffix{};
+  std::string outputNameSuffix{};
   // Only the port the host reads from is published.
   bool inputWithoutOutput = false;
   double noiseRate = 0;

@@ -15,7 +15,7 @@ namespace orsa::devsim {
 using platform::Millis;
 
 struct TimingProfile {
-  std::string name;
+  std::string name{};
   Millis replyDelay = 0;                               // any plain request
   std::array<Millis, kMaxComponents> writeDuration{};  // a whole image, spread over its blocks
   std::array<Millis, kMaxComponents> eraseDuration{};

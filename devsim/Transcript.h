@@ -17,7 +17,7 @@ enum class Direction { ToDevice, FromDevice };
 struct TranscriptEntry {
   platform::Millis time = 0;
   Direction direction = Direction::ToDevice;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes{};
 };
 
 // "  12.345 s  host -> device  F0 43 7D ... F7"; with `maxBytes` > 0 longer messages are cut
