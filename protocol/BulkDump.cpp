@@ -14,6 +14,24 @@ void PutTag(uint8_t* out, uint32_t tag) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(tag >> (8 * i));
 }
 
+// The sum of a body's bytes, eight at a time: the even and the odd bytes of each word add up in
+// four 16-bit lanes, which a body of at most kMaxBulkDumpSize bytes cannot overflow.
+uint32_t SumBodyBytes(const uint8_t* body, uint32_t length) {
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+  static_assert(kMaxBulkDumpSize / sizeof(uint64_t) * 2 * 0xFF <= 0xFFFF);
+  uint64_t lanes = 0;
+  uint32_t i = 0;
+  for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, body + i, sizeof(word));
+    lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+  }
+  uint32_t sum = static_cast<uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) +
+                                       ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+  for (; i < length; ++i) sum += body[i];
+  return sum;
+}
+
 }  // namespace
 
 uint32_t PackSevenBit(uint8_t* data, uint32_t length, uint8_t* out) {
@@ -50,8 +68,7 @@ uint32_t BuildBulkDump(uint16_t blockNumber, uint32_t bulkTag, uint32_t componen
   const uint32_t bodyLength =
       kBlockHeaderSize + PackSevenBit(data.data(), length, body + kBlockHeaderSize);
 
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < bodyLength; ++i) sum += body[i];
+  const uint32_t sum = SumBodyBytes(body, bodyLength);
 
   message[0] = kSysExStart;
   message[1] = kManufacturerId;
