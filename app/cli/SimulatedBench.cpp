@@ -3,10 +3,14 @@
 namespace orsa::cli {
 namespace {
 
+// Like a real device, it announces itself now and then without being asked.
+constexpr platform::Millis kHeartbeatPeriodMillis = 1000;
+
 devsim::DeviceConfig BenchConfig(char model, const devsim::TimingProfile& profile) {
   devsim::DeviceConfig config;
   config.model = model;
   config.profile = profile;
+  config.heartbeatPeriod = kHeartbeatPeriodMillis;
   return config;
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// A program run as a child process, its standard output read line by line as it comes, with a
+// runtime directory of its own so that its single-instance lock meets no other test's.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orsa::testing {
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args);
+  ~ChildProcess();  // kills the child if it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Reads lines until one satisfies `wanted` or the output ends or time runs out.
+  std::optional<std::string> ReadUntil(const std::function<bool(const std::string&)>& wanted,
+                                       std::chrono::milliseconds limit);
+  void Signal(int signal);
+  // The exit status, or -1 when the child has not ended within `limit` (it is then killed).
+  int Wait(std::chrono::milliseconds limit);
+
+  // Every line read so far.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  std::string Output() const;
+
+ private:
+  bool ReadSome(std::chrono::milliseconds limit);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string partial_;
+  std::vector<std::string> lines_;
+  size_t consumed_ = 0;
+  std::filesystem::path runtimeDir_;
+};
+
+// True when `line` is one well-formed JSON object.
+bool IsJsonObject(const std::string& line);
+
+}  // namespace orsa::testing

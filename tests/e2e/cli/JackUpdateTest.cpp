@@ -1,0 +1,78 @@
+// orsa-devsim and orsa-updater-cli as separate processes over the tests' JACK server.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "tests/e2e/cli/ChildProcess.h"
+
+namespace orsa::testing {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr seconds kUpdateLimit{120};
+constexpr seconds kShortLimit{20};
+
+auto Contains(const std::string& text) {
+  return [text](const std::string& line) { return line.find(text) != std::string::npos; };
+}
+
+// A simulated device on its own JACK client, until the test ends.
+class JackDevice {
+ public:
+  explicit JackDevice(std::vector<std::string> args) {
+    args.insert(args.end(), {"--api", "jack", "--profile", "fast"});
+    process_ = std::make_unique<ChildProcess>(ORSA_DEVSIM, args);
+    ready_ = process_->ReadUntil(Contains("orsa-devsim: model"), kShortLimit).has_value();
+  }
+  ~JackDevice() {
+    process_->Signal(SIGTERM);
+    process_->Wait(kShortLimit);
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
+  bool ready_ = false;
+};
+
+TEST(UpdaterCliOverJack, ModelOneUpdateCompletes) {
+  JackDevice device({"--model", "1"});
+  ASSERT_TRUE(device.Ready());
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes", "--json"});
+  const int status = cli.Wait(kUpdateLimit);
+  EXPECT_EQ(status, 0) << cli.Output();
+  for (const std::string& line : cli.Lines()) EXPECT_TRUE(IsJsonObject(line)) << line;
+  const std::string out = cli.Output();
+  EXPECT_NE(out.find(R"("text":"DSP  :  v1.00  ->  v1.00")"), std::string::npos) << out;
+  EXPECT_EQ(out.find(R"("text":"Sub)"), std::string::npos) << out;
+  EXPECT_NE(
+      out.find(R"({"type":"box","icon":"information","text":"Update is successfully completed."})"),
+      std::string::npos)
+      << out;
+  EXPECT_EQ(cli.Lines().back(), R"({"type":"exit","status":0})");
+}
+
+TEST(UpdaterCliOverJack, RefusedEraseEndsWithItsCode) {
+  JackDevice device({"--model", "1", "--result", "main:erase:1"});
+  ASSERT_TRUE(device.Ready());
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes"});
+  EXPECT_EQ(cli.Wait(kUpdateLimit), 1) << cli.Output();
+  EXPECT_NE(cli.Output().find("error: Firmware Deletion Error. (1010)\n"), std::string::npos)
+      << cli.Output();
+}
+
+TEST(UpdaterCliOverJack, NoDeviceWithinTheWaitEndsWithFour) {
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--wait", "1"});
+  EXPECT_EQ(cli.Wait(kShortLimit), 4) << cli.Output();
+}
+
+TEST(UpdaterCliOverJack, InterruptWhileSearchingEndsAtOnce) {
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack"});
+  ASSERT_TRUE(cli.ReadUntil(Contains("Connecting..."), kShortLimit));
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.Wait(seconds(2)), 130);
+}
+
+}  // namespace
+}  // namespace orsa::testing
