@@ -33,7 +33,9 @@ void CStaticEx::paintEvent(QPaintEvent*) {
 }
 
 QImage IndicatorBitmap() {
-  return QImage(QString::fromLatin1(kIndicatorResource), "BMP");
+  // Read once: the three indicators share it.
+  static const QImage bitmap(QString::fromLatin1(kIndicatorResource), "BMP");
+  return bitmap;
 }
 
 }  // namespace orsa::qt

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/DialogControls.h"
+#include "app/qt/BuiltInDevice.h"
 #include "app/qt/RunUpdaterDialog.h"
 #include "app/qt/UpdaterWindow.h"
 #include "devsim/SimulatedDevice.h"
@@ -249,6 +250,24 @@ TEST_F(QtSimulatedUpdate, AModelOneDeviceShowsMainAndDspOnlyAndEscapeClosesWhenR
   EXPECT_TRUE(ready->shown[kIdDspLine]);
   EXPECT_FALSE(ready->shown[kIdSubLine]);
   EXPECT_FALSE(window.isVisible());
+}
+
+// The demonstration's device (--simulate) in real time, on its own dispatcher thread: the window
+// finds it and offers the update.
+TEST(QtBuiltInDevice, IsFoundInRealTimeAndOffersTheUpdate) {
+  BuiltInDevice device('1');
+  UpdaterWindow window;
+  bool ready = false;
+  AfterEachMessage script(window, [&](const platform::PostedMessage& m) {
+    if (m.message != UM_READY) return;
+    ready = window.Control(kIdUpdate)->isEnabled() && !window.Control(kIdMainLine)->isHidden() &&
+            !window.Control(kIdDspLine)->isHidden() && window.Control(kIdSubLine)->isHidden();
+    QTimer::singleShot(0, &window, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+  });
+  QTimer::singleShot(kWatchdogMillis, &window, [&] { window.done(-1); });
+  GetUpdateEngine();
+  RunUpdaterDialog(window);
+  EXPECT_TRUE(ready);
 }
 
 }  // namespace
