@@ -35,6 +35,13 @@ ORSAFirmwareUpdater_Dialog::ORSAFirmwareUpdater_Dialog(IUpdaterView& view,
     : view_(view), window_(window) {}
 
 ORSAFirmwareUpdater_Dialog::~ORSAFirmwareUpdater_Dialog() {
+  // Destroyed without having closed: stop a device search and release a worker waiting for a box,
+  // as closing would.
+  if (connectThread_.joinable() || updateThread_.joinable()) {
+    CUpdateEngine& engine = GetUpdateEngine();
+    engine.cancelFlag = true;
+    engine.notificationEvent.Set();
+  }
   WaitForWorker(connectThread_);
   WaitForWorker(updateThread_);
 }

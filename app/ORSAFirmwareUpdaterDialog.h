@@ -37,7 +37,7 @@ class ORSAFirmwareUpdater_Dialog {
 
   // `window` is where the window's messages are posted, by itself and by the workers.
   ORSAFirmwareUpdater_Dialog(IUpdaterView& view, platform::IWindow& window);
-  // Waits for a worker that is still running.
+  // Stops and waits for a worker that is still running.
   ~ORSAFirmwareUpdater_Dialog();
   ORSAFirmwareUpdater_Dialog(const ORSAFirmwareUpdater_Dialog&) = delete;
   ORSAFirmwareUpdater_Dialog& operator=(const ORSAFirmwareUpdater_Dialog&) = delete;

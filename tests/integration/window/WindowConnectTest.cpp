@@ -161,6 +161,13 @@ TEST_F(WindowConnect, CloseWhileSearchingEndsWithoutAResult) {
   EXPECT_TRUE(queue.Empty());
 }
 
+TEST_F(WindowConnect, DestroyedWhileSearchingStopsTheSearch) {
+  Start();
+  ASSERT_TRUE(RunUntilState(State::kConnecting));
+  dialog.reset();
+  EXPECT_TRUE(queue.Empty());
+}
+
 // The worker's error box is still queued when the user closes the window: closing releases the
 // worker instead of waiting for it forever, and the box is never shown.
 TEST_F(WindowConnect, CloseWhileTheWorkerWaitsForItsBoxDoesNotHang) {
