@@ -20,7 +20,8 @@ std::atomic<int> children{0};
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           bool withStderr) {
   runtimeDir_ = std::filesystem::temp_directory_path() /
                 ("orsa-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(children++));
   std::filesystem::create_directories(runtimeDir_);
@@ -32,6 +33,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  if (withStderr) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
   std::vector<std::string> env;

@@ -15,7 +15,9 @@ namespace orsa::testing {
 
 class ChildProcess {
  public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& args);
+  // With `withStderr`, standard error is read into the same lines.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               bool withStderr = false);
   ~ChildProcess();  // kills the child if it still runs
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

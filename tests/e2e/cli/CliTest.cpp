@@ -57,6 +57,16 @@ TEST(UpdaterCli, ListPortsShowsTheSimulatedDevicesPair) {
                                                    "MIDI outputs:", "  0: ORSA70M/ORSA70MX"}));
 }
 
+TEST(UpdaterCli, TraceShowsTheMessagesBothWaysInHex) {
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate", "--check", "--trace"}, true);
+  EXPECT_EQ(cli.Wait(kShortLimit), 10);
+  // The version request to Main and the device's answer.
+  EXPECT_TRUE(cli.ReadUntil(Contains(" ms  -> F0 43 7D 10 58 32 70 21 00 00 F7"), milliseconds(0)))
+      << cli.Output();
+  EXPECT_TRUE(cli.ReadUntil(Contains(" ms  <- F0 43 7D 10 58 32 70 61 00 64 F7"), milliseconds(0)))
+      << cli.Output();
+}
+
 TEST(UpdaterCli, UsageErrorsEndWithTwo) {
   for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"},
                                         {"--simulate=3"},
