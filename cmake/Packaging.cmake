@@ -9,4 +9,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 # Library dependencies (Qt, RtMidi) read from the programs themselves.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs without their debugging symbols.
+set(CPACK_STRIP_FILES ON)
 include(CPack)

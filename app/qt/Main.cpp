@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/DialogControls.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/qt/BuiltInDevice.h"
 #include "app/qt/FirstPaintProbe.h"
