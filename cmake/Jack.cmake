@@ -27,10 +27,14 @@ function(orsa_jack_environment out server)
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
+# One start and one stop test for the whole build: fixtures are matched by name across folders, and
+# a second pair would start the same server twice and stop it under the other folders' tests.
 function(_orsa_jack_fixture)
-  if(TEST orsa_jack_start)
+  get_property(defined GLOBAL PROPERTY ORSA_JACK_FIXTURE_DEFINED)
+  if(defined)
     return()
   endif()
+  set_property(GLOBAL PROPERTY ORSA_JACK_FIXTURE_DEFINED TRUE)
   add_test(NAME orsa_jack_start
            COMMAND ${ORSA_JACK_SCRIPT} start ${ORSA_JACK_SERVER} ${ORSA_JACK_STATE_DIR})
   add_test(NAME orsa_jack_stop
