@@ -191,6 +191,10 @@ void VirtualBus::State::DeliverShort(const std::shared_ptr<VirtualInPort>& in,
 
 namespace {
 
+// Stands in for a callback the opener left out: opening without one is allowed.
+void IgnoreInput(MidiInHandle, uint32_t, void*, uintptr_t, uintptr_t) {}
+void IgnoreOutput(MidiOutHandle, uint32_t, void*, uintptr_t, uintptr_t) {}
+
 // The driver is handed back only the handles it made.
 VirtualInPort* Own(MidiInHandle handle) {
   return static_cast<VirtualInPort*>(handle);
@@ -218,7 +222,7 @@ class VirtualDriver final : public IMidiDriver {
       if (in->port == listed[id]) return kAllocated;
     auto in = std::make_shared<VirtualInPort>();
     in->port = listed[id];
-    in->callback = callback;
+    in->callback = callback != nullptr ? callback : &IgnoreInput;
     in->instance = instance;
     *handle = in.get();
     state_->inputs.emplace(in.get(), in);
@@ -305,7 +309,7 @@ class VirtualDriver final : public IMidiDriver {
     if (id >= listed.size()) return kBadDeviceId;
     auto out = std::make_shared<VirtualOutPort>();
     out->port = listed[id];
-    out->callback = callback;
+    out->callback = callback != nullptr ? callback : &IgnoreOutput;
     out->instance = instance;
     *handle = out.get();
     state_->outputs.emplace(out.get(), out);

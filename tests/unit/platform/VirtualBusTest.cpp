@@ -249,3 +249,39 @@ TEST(VirtualBus, MessagesCrossBothWaysOnTheDispatcherThread) {
 
 }  // namespace
 }  // namespace orsa::platform::midi
+
+namespace orsa::platform::midi {
+namespace {
+
+TEST(VirtualBus, PortsOpenedWithoutCallbacksWorkQuietly) {
+  VirtualClock clock;
+  VirtualBus bus(clock);
+  auto driver = bus.CreateDriver();
+  int received = 0;
+  auto input = bus.AddHostInput(L"dev");
+  bus.AddHostOutput(L"dev", [&](const std::vector<uint8_t>&) { ++received; });
+  MidiInHandle in = nullptr;
+  MidiOutHandle out = nullptr;
+  ASSERT_EQ(driver->OpenInput(&in, 0, nullptr, nullptr), kNoError);
+  ASSERT_EQ(driver->OpenOutput(&out, 0, nullptr, nullptr), kNoError);
+  std::vector<uint8_t> buffer(512);
+  MidiHeader inHeader{buffer.data(), 512, 0, 0};
+  driver->PrepareInputHeader(in, &inHeader);
+  driver->AddInputBuffer(in, &inHeader);
+  driver->StartInput(in);
+  std::vector<uint8_t> bytes{0xF0, 0x01, 0xF7};
+  MidiHeader outHeader{bytes.data(), 3, 0, 0};
+  driver->PrepareOutputHeader(out, &outHeader);
+  ASSERT_EQ(driver->SendLong(out, &outHeader), kNoError);
+  bus.Emit(input, bytes);
+  clock.RunDue();
+  EXPECT_EQ(received, 1);
+  EXPECT_EQ(inHeader.bytesRecorded, 3u);
+  driver->ResetInput(in);
+  driver->UnprepareInputHeader(in, &inHeader);
+  EXPECT_EQ(driver->CloseInput(in), kNoError);
+  EXPECT_EQ(driver->CloseOutput(out), kNoError);
+}
+
+}  // namespace
+}  // namespace orsa::platform::midi
