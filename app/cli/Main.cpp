@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/BuiltInDevice.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/cli/Interrupts.h"
 #include "app/cli/Options.h"
 #include "app/cli/Report.h"
 #include "app/cli/Session.h"
-#include "app/cli/SimulatedBench.h"
 #include "app/cli/TracingDriver.h"
 #include "engine/UpdateEngine.h"
 #include "midi/MidiPortManager.h"
@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
       options.json ? CreateJsonReport() : CreateTextReport(::isatty(STDOUT_FILENO) != 0);
   Interrupts::Watch(*report);
 
-  std::unique_ptr<SimulatedBench> bench;
+  std::unique_ptr<BuiltInDevice> bench;
   std::shared_ptr<platform::midi::IMidiDriver> driver;
   if (options.simulate) {
-    bench = std::make_unique<SimulatedBench>(*options.simulate,
-                                             *devsim::TimingProfile::Named(options.simProfile));
+    bench = std::make_unique<BuiltInDevice>(*options.simulate,
+                                            *devsim::TimingProfile::Named(options.simProfile));
     driver = bench->Driver();
   } else {
     driver = platform::midi::CreateRtMidiDriver(ApiChoice(options.midiApi));

@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/BuiltInDevice.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
-#include "app/qt/BuiltInDevice.h"
 #include "app/qt/FirstPaintProbe.h"
 #include "app/qt/RunUpdaterDialog.h"
 #include "app/qt/UpdaterWindow.h"
+#include "platform/midi/MidiDriver.h"
 
 namespace {
 
@@ -45,10 +46,11 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
-  std::unique_ptr<orsa::qt::BuiltInDevice> simulated;
+  std::unique_ptr<orsa::BuiltInDevice> simulated;
   if (options.simulatedModel != 0) {
-    simulated =
-        std::make_unique<orsa::qt::BuiltInDevice>(static_cast<char>('0' + options.simulatedModel));
+    simulated = std::make_unique<orsa::BuiltInDevice>(
+        static_cast<char>('0' + options.simulatedModel), orsa::devsim::TimingProfile::Fast());
+    orsa::platform::midi::SetDriver(simulated->Driver());
   }
 
   orsa::CORSAFirmwareUpdaterApp app;
@@ -65,5 +67,7 @@ int main(int argc, char** argv) {
     });
     orsa::qt::RunUpdaterDialog(window);
   });
-  return app.ExitInstance();
+  const int status = app.ExitInstance();
+  orsa::platform::midi::SetDriver(nullptr);
+  return status;
 }

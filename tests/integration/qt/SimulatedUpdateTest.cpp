@@ -14,8 +14,8 @@
 #include <map>
 #include <memory>
 
+#include "app/BuiltInDevice.h"
 #include "app/DialogControls.h"
-#include "app/qt/BuiltInDevice.h"
 #include "app/qt/RunUpdaterDialog.h"
 #include "app/qt/UpdaterWindow.h"
 #include "devsim/SimulatedDevice.h"
@@ -255,7 +255,8 @@ TEST_F(QtSimulatedUpdate, AModelOneDeviceShowsMainAndDspOnlyAndEscapeClosesWhenR
 // The demonstration's device (--simulate) in real time, on its own dispatcher thread: the window
 // finds it and offers the update.
 TEST(QtBuiltInDevice, IsFoundInRealTimeAndOffersTheUpdate) {
-  BuiltInDevice device('1');
+  BuiltInDevice device('1', devsim::TimingProfile::Fast());
+  platform::midi::SetDriver(device.Driver());
   UpdaterWindow window;
   bool ready = false;
   AfterEachMessage script(window, [&](const platform::PostedMessage& m) {
@@ -267,6 +268,7 @@ TEST(QtBuiltInDevice, IsFoundInRealTimeAndOffersTheUpdate) {
   QTimer::singleShot(kWatchdogMillis, &window, [&] { window.done(-1); });
   GetUpdateEngine();
   RunUpdaterDialog(window);
+  platform::midi::SetDriver(nullptr);
   EXPECT_TRUE(ready);
 }
 
