@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the windows preset (MinGW-w64) and runs its unit and integration tests under Wine.
+# The Wine prefix lives in the build folder and is made on first use (scripts/wine-run.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-windows-deps.sh
+cmake --preset windows
+cmake --build --preset windows -j"$(nproc)"
+ctest --preset windows -j"$(nproc)"
