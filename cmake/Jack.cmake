@@ -4,18 +4,25 @@
 #   orsa_without_jack(<name>...)
 #
 # Each <name> is a test added with add_test, or a GoogleTest executable added with orsa_test (all
-# its discovered cases). Call it in the folder that adds the tests. The server is started once
-# before the first such test and stopped after the last; its name is unique per build directory,
-# so that concurrent runs never share one. The tests find it through JACK_DEFAULT_SERVER. They run
-# one at a time: devices on one server are found by name, and two tests' devices would collide.
+# its discovered cases). Call it in the folder that adds the tests. The folder's server is started
+# once before its first such test and stopped after its last. The tests find it through
+# JACK_DEFAULT_SERVER. They run one at a time: devices are found by name, and the machine's two
+# cores are needed to keep a synchronous server's cycles on time.
 
-string(SHA1 _orsa_jack_hash "${CMAKE_BINARY_DIR}")
-string(SUBSTRING "${_orsa_jack_hash}" 0 12 _orsa_jack_hash)
-set(ORSA_JACK_SERVER "orsa-${_orsa_jack_hash}" CACHE INTERNAL "The tests' JACK server name")
-set(ORSA_JACK_FIXTURE orsa_jack_server)
-set(ORSA_JACK_STATE_DIR "${CMAKE_BINARY_DIR}/jack-server")
 set(ORSA_JACK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../scripts/jack-server.sh")
 set(ORSA_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/../tests/tsan-jack.supp")
+# Held by every JACK test, so that they run one at a time whichever server they use.
+set(ORSA_JACK_LOCK orsa_jack)
+
+# Each folder's JACK tests get a server of their own, named after the folder's build directory, so
+# that concurrent runs never share one and a server left stalled by one test program (a client
+# killed in the middle of a cycle can stall a synchronous server) never reaches the next.
+function(_orsa_jack_names server_out fixture_out)
+  string(SHA1 hash "${CMAKE_CURRENT_BINARY_DIR}")
+  string(SUBSTRING "${hash}" 0 12 hash)
+  set(${server_out} "orsa-${hash}" PARENT_SCOPE)
+  set(${fixture_out} "orsa_jack_${hash}" PARENT_SCOPE)
+endfunction()
 
 # The environment of a test that talks to JACK: the server, and under ThreadSanitizer the
 # suppressions for the JACK client library's own lock-free synchronization.
@@ -27,20 +34,18 @@ function(orsa_jack_environment out server)
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
-# One start and one stop test for the whole build: fixtures are matched by name across folders, and
-# a second pair would start the same server twice and stop it under the other folders' tests.
-function(_orsa_jack_fixture)
-  get_property(defined GLOBAL PROPERTY ORSA_JACK_FIXTURE_DEFINED)
+# The start and stop tests of this folder's server, once.
+function(_orsa_jack_fixture server fixture)
+  get_property(defined DIRECTORY PROPERTY ORSA_JACK_FIXTURE_DEFINED)
   if(defined)
     return()
   endif()
-  set_property(GLOBAL PROPERTY ORSA_JACK_FIXTURE_DEFINED TRUE)
-  add_test(NAME orsa_jack_start
-           COMMAND ${ORSA_JACK_SCRIPT} start ${ORSA_JACK_SERVER} ${ORSA_JACK_STATE_DIR})
-  add_test(NAME orsa_jack_stop
-           COMMAND ${ORSA_JACK_SCRIPT} stop ${ORSA_JACK_SERVER} ${ORSA_JACK_STATE_DIR})
-  set_tests_properties(orsa_jack_start PROPERTIES FIXTURES_SETUP ${ORSA_JACK_FIXTURE} TIMEOUT 60)
-  set_tests_properties(orsa_jack_stop PROPERTIES FIXTURES_CLEANUP ${ORSA_JACK_FIXTURE} TIMEOUT 60)
+  set_property(DIRECTORY PROPERTY ORSA_JACK_FIXTURE_DEFINED TRUE)
+  set(state_dir "${CMAKE_CURRENT_BINARY_DIR}/jack-server")
+  add_test(NAME ${fixture}_start COMMAND ${ORSA_JACK_SCRIPT} start ${server} ${state_dir})
+  add_test(NAME ${fixture}_stop COMMAND ${ORSA_JACK_SCRIPT} stop ${server} ${state_dir})
+  set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 60)
+  set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 60)
 endfunction()
 
 # Sets a test's (or a GoogleTest executable's cases') JACK environment, and the fixture if given.
@@ -48,7 +53,9 @@ function(_orsa_jack_apply name fixture server)
   orsa_jack_environment(env ${server})
   set(props "ENVIRONMENT \"${env}\"")
   if(fixture)
-    string(APPEND props " FIXTURES_REQUIRED ${fixture} RESOURCE_LOCK ${fixture}")
+    # Alone on the machine: a synchronous server stalls when a client misses its cycle's
+    # deadline, which other tests' load on two cores can cause.
+    string(APPEND props " FIXTURES_REQUIRED ${fixture} RESOURCE_LOCK ${ORSA_JACK_LOCK} RUN_SERIAL TRUE")
   endif()
   if(TARGET ${name})
     # Discovered GoogleTest cases exist only at test time: a file included after the discovery
@@ -66,15 +73,17 @@ endif()
 endfunction()
 
 function(orsa_requires_jack)
-  _orsa_jack_fixture()
+  _orsa_jack_names(server fixture)
+  _orsa_jack_fixture(${server} ${fixture})
   foreach(name ${ARGN})
-    _orsa_jack_apply(${name} ${ORSA_JACK_FIXTURE} ${ORSA_JACK_SERVER})
+    _orsa_jack_apply(${name} ${fixture} ${server})
   endforeach()
 endfunction()
 
 # For tests of what happens with no server: they look for one that never runs.
 function(orsa_without_jack)
   foreach(name ${ARGN})
-    _orsa_jack_apply(${name} "" "${ORSA_JACK_SERVER}-absent")
+    _orsa_jack_names(server fixture)
+    _orsa_jack_apply(${name} "" "${server}-absent")
   endforeach()
 endfunction()
