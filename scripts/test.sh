@@ -13,5 +13,8 @@ for preset in "${presets[@]}"; do
   echo "== preset $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" -LE jack
+  # Over a real JACK server, each test with a fresh server of its own; a server stalled by a
+  # client that vanished mid-notification is retried rather than failing the run.
+  ctest --preset "$preset" -L jack --repeat until-pass:3
 done
