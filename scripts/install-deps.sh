@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when some are missing.
+#   install-deps.sh [package...]   also the packages named (another build's extra needs)
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   librtmidi-dev libasound2-dev jackd2 libjack-jackd2-dev
   libcli11-dev qt6-base-dev
   xvfb xauth x11-utils
+  "$@"
 )
 
 missing=()
