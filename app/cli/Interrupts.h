@@ -13,11 +13,14 @@ inline constexpr int kInterruptedStatus = 130;
 
 class Interrupts {
  public:
-  // Blocks SIGINT in this thread and in every thread started after it; call first in main.
+  // Where interrupts arrive as a signal, blocks it in this thread and in every thread started
+  // after it, so that only the watching thread takes it; call first in main.
   static void BlockInThisAndLaterThreads();
-  // Starts the thread that takes SIGINT. It ends the process with kInterruptedStatus.
+  // Starts watching for Ctrl+C. The second one, or the first outside an update run, ends the
+  // process with kInterruptedStatus.
   static void Watch(IReport& report);
   static void SetUpdating(bool updating) { updating_ = updating; }
+  static bool Updating() { return updating_; }
 
  private:
   static inline std::atomic<bool> updating_{false};

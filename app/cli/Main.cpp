@@ -1,7 +1,5 @@
 // orsa-updater-cli: the updater window's logic in a terminal, for service benches and scripts.
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <vector>
@@ -12,22 +10,17 @@
 #include "app/cli/Options.h"
 #include "app/cli/Report.h"
 #include "app/cli/Session.h"
+#include "app/cli/SystemMidi.h"
+#include "app/cli/Terminal.h"
 #include "app/cli/TracingDriver.h"
 #include "engine/UpdateEngine.h"
 #include "midi/MidiPortManager.h"
 #include "platform/midi/MidiDriver.h"
-#include "platform/midi/rtmidi/RtMidiDriver.h"
 
 namespace {
 
 using namespace orsa;
 using namespace orsa::cli;
-
-platform::midi::RtMidiApiChoice ApiChoice(const std::string& name) {
-  if (name == "alsa") return platform::midi::RtMidiApiChoice::kAlsa;
-  if (name == "jack") return platform::midi::RtMidiApiChoice::kJack;
-  return platform::midi::RtMidiApiChoice::kAuto;
-}
 
 void ListPorts(IReport& report) {
   std::vector<std::wstring> inputs, outputs;
@@ -40,7 +33,7 @@ int RunUpdater(const Options& options, IReport& report) {
   SessionOptions session;
   session.yes = options.yes;
   session.check = options.check;
-  session.interactive = ::isatty(STDIN_FILENO) != 0;
+  session.interactive = InputIsTerminal();
   if (options.waitSeconds)
     session.wait = std::chrono::milliseconds(static_cast<int64_t>(*options.waitSeconds * 1000));
 
@@ -61,6 +54,7 @@ int RunUpdater(const Options& options, IReport& report) {
 
 int main(int argc, char** argv) {
   Interrupts::BlockInThisAndLaterThreads();
+  PrepareConsole();
 
   CLI::App cli{"Updates the firmware of an ORSA70M or ORSA70MX over MIDI.", "orsa-updater-cli"};
   cli.set_version_flag("--version", "orsa-updater-cli " ORSA_VERSION);
@@ -74,7 +68,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<IReport> report =
-      options.json ? CreateJsonReport() : CreateTextReport(::isatty(STDOUT_FILENO) != 0);
+      options.json ? CreateJsonReport() : CreateTextReport(OutputIsTerminal());
   Interrupts::Watch(*report);
 
   std::unique_ptr<BuiltInDevice> bench;
@@ -84,7 +78,7 @@ int main(int argc, char** argv) {
                                             *devsim::TimingProfile::Named(options.simProfile));
     driver = bench->Driver();
   } else {
-    driver = platform::midi::CreateRtMidiDriver(ApiChoice(options.midiApi));
+    driver = CreateSystemMidiDriver(options.midiApi);
   }
   if (options.trace) driver = std::make_shared<TracingDriver>(std::move(driver));
   platform::midi::SetDriver(std::move(driver));

@@ -1,5 +1,7 @@
 #include "app/cli/Options.h"
 
+#include "app/cli/SystemMidi.h"
+
 namespace orsa::cli {
 
 void AddOptions(CLI::App& app, Options& options) {
@@ -17,7 +19,7 @@ void AddOptions(CLI::App& app, Options& options) {
       ->needs(simulate)
       ->capture_default_str();
   app.add_option("--midi-api", options.midiApi, "MIDI API for a real device")
-      ->check(CLI::IsMember({"auto", "alsa", "jack"}))
+      ->check(CLI::IsMember(SystemMidiApis()))
       ->excludes(simulate)
       ->capture_default_str();
   auto* listPorts =

@@ -1,9 +1,9 @@
-#include "app/cli/Interrupts.h"
-
 #include <signal.h>
 
 #include <cstdlib>
 #include <thread>
+
+#include "app/cli/Interrupts.h"
 
 namespace orsa::cli {
 namespace {

@@ -1,0 +1,14 @@
+#include "app/cli/SystemMidi.h"
+#include "platform/midi/DefaultDriver.h"
+
+namespace orsa::cli {
+
+std::vector<std::string> SystemMidiApis() {
+  return {"auto", "winmm"};
+}
+
+std::shared_ptr<platform::midi::IMidiDriver> CreateSystemMidiDriver(const std::string&) {
+  return platform::midi::CreateDefaultDriver();
+}
+
+}  // namespace orsa::cli
