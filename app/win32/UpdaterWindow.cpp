@@ -1,0 +1,164 @@
+#include "app/win32/UpdaterWindow.h"
+
+#include <commctrl.h>
+
+#include "app/DialogControls.h"
+#include "app/win32/CStaticEx.h"
+#include "engine/WindowMessages.h"
+#include "platform/Resources.h"
+#include "resources/StringTable.h"
+
+namespace orsa::win32 {
+namespace {
+
+// The progress bar's range: percent of the component being written.
+constexpr WORD kProgressMinimum = 0;
+constexpr WORD kProgressMaximum = 100;
+
+// Posted to itself at the first paint; by the time it arrives the paint has been dispatched.
+constexpr UINT kFirstPaintDone = WM_APP + 1;
+
+bool IsPostedToLogic(UINT message) {
+  return message >= UM_NOTIFY && message <= UM_UNSUPPORTED;
+}
+
+}  // namespace
+
+INT_PTR UpdaterWindow::RunModal(HINSTANCE instance, const Callback& onInitDialog) {
+  onInitDialog_ = &onInitDialog;
+  const INT_PTR result = ::DialogBoxParamW(instance, MAKEINTRESOURCEW(kDialogTemplateId), nullptr,
+                                           DialogProc, reinterpret_cast<LPARAM>(this));
+  onInitDialog_ = nullptr;
+  handle_.Detach();
+  return result;
+}
+
+INT_PTR CALLBACK UpdaterWindow::DialogProc(HWND window, UINT message, WPARAM wparam,
+                                           LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<UpdaterWindow*>(lparam);
+    ::SetWindowLongPtrW(window, DWLP_USER, lparam);
+    self->OnInitDialog(window);
+    // Focus stays on the dialog itself: the Update button it would go to is disabled, and a
+    // disabled control with the focus would swallow Escape and Enter.
+    return FALSE;
+  }
+  // Messages that come before WM_INITDIALOG (WM_SETFONT) find no window object yet.
+  auto* self = reinterpret_cast<UpdaterWindow*>(::GetWindowLongPtrW(window, DWLP_USER));
+  return self == nullptr ? FALSE : self->OnMessage(message, wparam, lparam);
+}
+
+void UpdaterWindow::OnInitDialog(HWND window) {
+  window_ = window;
+  handle_.Attach(window);
+  fonts_.Create(window, Control(kIdMainLine));
+  for (int32_t id : kIndicatorIds) CStaticEx::Subclass(Control(id));
+  ::SendMessageW(Control(kIdProgress), PBM_SETRANGE, 0,
+                 MAKELPARAM(kProgressMinimum, kProgressMaximum));
+  ::SetFocus(window);
+  if (onInitDialog_ != nullptr && *onInitDialog_) (*onInitDialog_)();
+}
+
+INT_PTR UpdaterWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      // Enter and the Update button arrive as IDOK; Escape as IDCANCEL.
+      const int32_t id = LOWORD(wparam);
+      if (id != kIdUpdate && id != kIdCancel) return FALSE;
+      Deliver({kWmCommand, static_cast<uintptr_t>(id), 0});
+      return TRUE;
+    }
+    case WM_CLOSE:
+      // The caption's Close button and the system menu's Close item: the Cancel command, which
+      // works although its button is hidden.
+      Deliver({kWmCommand, static_cast<uintptr_t>(kIdCancel), 0});
+      return TRUE;
+    case WM_TIMER:
+      Deliver({kWmTimer, static_cast<uintptr_t>(wparam), 0});
+      return FALSE;
+    case WM_PAINT:
+      OnPaint();
+      return FALSE;
+    case kFirstPaintDone:
+      // Draws whatever of the window and its controls is still waiting to be painted.
+      ::RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      if (firstDrawn_) firstDrawn_();
+      return TRUE;
+    case WM_NCDESTROY:
+      // The last message of the window: posts from now on fail instead of finding its handle.
+      handle_.Detach();
+      window_ = nullptr;
+      return FALSE;
+    default:
+      if (!IsPostedToLogic(message)) return FALSE;
+      Deliver({message, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam)});
+      return TRUE;
+  }
+}
+
+void UpdaterWindow::OnPaint() {
+  if (paintSeen_ || !firstDrawn_) return;
+  paintSeen_ = true;
+  ::PostMessageW(window_, kFirstPaintDone, 0, 0);
+}
+
+void UpdaterWindow::Deliver(const platform::PostedMessage& message) {
+  if (handler_) handler_(message);
+}
+
+HWND UpdaterWindow::Control(int32_t id) const {
+  return window_ == nullptr ? nullptr : ::GetDlgItem(window_, id);
+}
+
+void UpdaterWindow::SetCaption(const std::wstring& text) {
+  ::SetWindowTextW(window_, text.c_str());
+}
+
+void UpdaterWindow::SetText(int32_t id, const std::wstring& text) {
+  ::SetDlgItemTextW(window_, id, text.c_str());
+}
+
+void UpdaterWindow::Show(int32_t id, bool shown) {
+  if (HWND control = Control(id)) ::ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void UpdaterWindow::Enable(int32_t id, bool enabled) {
+  if (HWND control = Control(id)) ::EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void UpdaterWindow::SetBold(int32_t id, bool bold) {
+  HFONT font = bold ? fonts_.Bold() : fonts_.Normal();
+  HWND control = Control(id);
+  if (control != nullptr && font != nullptr)
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void UpdaterWindow::SetProgress(int32_t position) {
+  ::SendMessageW(Control(kIdProgress), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void UpdaterWindow::EnableClose(bool enabled) {
+  // Greying the item also disables the caption's Close button.
+  ::EnableMenuItem(::GetSystemMenu(window_, FALSE), SC_CLOSE,
+                   MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void UpdaterWindow::SetTimer(uint32_t id, int32_t periodMillis) {
+  ::SetTimer(window_, id, static_cast<UINT>(periodMillis), nullptr);
+}
+
+void UpdaterWindow::KillTimer(uint32_t id) {
+  ::KillTimer(window_, id);
+}
+
+void UpdaterWindow::ShowBox(const DialogBox& box) {
+  const UINT icon = box.icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION;
+  const std::wstring caption = platform::LoadString(resources::kApplicationTitle);
+  ::MessageBoxW(window_, box.text.c_str(), caption.c_str(), MB_OK | icon);
+}
+
+void UpdaterWindow::EndDialog(int32_t result) {
+  ::EndDialog(window_, result);
+}
+
+}  // namespace orsa::win32

@@ -1,0 +1,38 @@
+#pragma once
+// orsa-updater.exe run as a child process under test: started with its arguments, its standard
+// output and error caught in a pipe, ended by force if it still runs when the test is done.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/win32/WindowsApi.h"
+
+namespace orsa::testing {
+
+class UpdaterProcess {
+ public:
+  // Starts the program with `arguments`; Started() tells whether that worked.
+  explicit UpdaterProcess(const std::wstring& arguments);
+  ~UpdaterProcess();
+  UpdaterProcess(const UpdaterProcess&) = delete;
+  UpdaterProcess& operator=(const UpdaterProcess&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  DWORD Id() const { return id_; }
+  bool Running() const;
+  // The exit status, or none when the program has not ended within `limit`.
+  std::optional<DWORD> WaitForExit(std::chrono::milliseconds limit);
+  // What the program wrote to its standard output and error; call once it has ended.
+  std::string Output();
+
+  // The program under test, as a path the system can start.
+  static std::wstring ProgramPath();
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE output_ = nullptr;
+  DWORD id_ = 0;
+};
+
+}  // namespace orsa::testing

@@ -1,0 +1,259 @@
+// orsa-updater.exe as a process with its built-in simulated device: the window made from the
+// dialog template, the refusal of a second instance, the ways to close the window, a whole update
+// with its message box, and the command line of a program without a console.
+
+#include <gtest/gtest.h>
+
+#include "app/win32/WindowsApi.h"
+// The common controls' declarations need windows.h first.
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/DialogControls.h"
+#include "platform/Resources.h"
+#include "tests/e2e/win32/UpdaterProcess.h"
+#include "tests/e2e/win32/WindowQueries.h"
+
+namespace orsa::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr wchar_t kTitle[] = L"ORSA Kestrel Updater";
+// A message box's text control.
+constexpr int kBoxTextId = 0xFFFF;
+// Bounds for Wine on a loaded two-core machine: starting a process and making its first window
+// can take seconds there. The Fast device profile writes all three components in about 15 s.
+constexpr auto kWindowLimit = 30s;
+constexpr auto kConnectLimit = 30s;
+constexpr auto kExitLimit = 20s;
+constexpr auto kUpdateLimit = 120s;
+// How long a second instance may take to show a window that it should never show.
+constexpr auto kSecondInstanceLimit = 20s;
+
+std::wstring Text(uint32_t number) {
+  return platform::LoadString(number);
+}
+
+std::wstring TextOfControl(HWND dialog, int32_t id) {
+  return TextOf(::GetDlgItem(dialog, id));
+}
+
+bool IsUpdaterDialog(HWND window) {
+  return ::GetDlgItem(window, kIdStatus) != nullptr;
+}
+
+// The updater's dialog among the process's windows titled like it; null when there is none.
+HWND DialogOf(const UpdaterProcess& process) {
+  for (HWND window : WindowsTitled(process.Id(), kTitle))
+    if (IsUpdaterDialog(window)) return window;
+  return nullptr;
+}
+
+// A message box of the process, which bears the application title as well.
+HWND MessageBoxOf(const UpdaterProcess& process) {
+  for (HWND window : WindowsTitled(process.Id(), kTitle))
+    if (!IsUpdaterDialog(window) && ::GetDlgItem(window, kBoxTextId) != nullptr) return window;
+  return nullptr;
+}
+
+class UpdaterWindowProcess : public ::testing::Test {
+ protected:
+  // Waits for the window of `process`; null, with the test failed, when none came.
+  HWND WaitForDialog(const UpdaterProcess& process) {
+    HWND dialog = nullptr;
+    const bool shown = WaitUntil(
+        [&] {
+          dialog = DialogOf(process);
+          return dialog != nullptr || !process.Running();
+        },
+        kWindowLimit);
+    EXPECT_TRUE(shown && dialog != nullptr) << "no window titled \"ORSA Kestrel Updater\"; the "
+                                            << "program " << (process.Running() ? "runs" : "ended");
+    return dialog;
+  }
+
+  // Waits until the status line shows text `number`.
+  bool WaitForStatus(HWND dialog, uint32_t number, std::chrono::milliseconds limit) {
+    const std::wstring wanted = Text(number);
+    return WaitUntil([&] { return TextOfControl(dialog, kIdStatus) == wanted; }, limit);
+  }
+
+  // Starts the program on a simulated device and waits until it offers the update.
+  HWND StartReady(UpdaterProcess& process) {
+    if (!process.Started()) {
+      ADD_FAILURE() << "orsa-updater.exe did not start";
+      return nullptr;
+    }
+    HWND dialog = WaitForDialog(process);
+    if (dialog == nullptr) return nullptr;
+    if (!WaitForStatus(dialog, kTextReady, kConnectLimit)) {
+      ADD_FAILURE() << "the status line never read \"Ready for update.\"";
+      return nullptr;
+    }
+    return dialog;
+  }
+
+  void ExpectExitsWithStatusZero(UpdaterProcess& process) {
+    const auto status = process.WaitForExit(kExitLimit);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0u);
+  }
+};
+
+TEST_F(UpdaterWindowProcess, ShowsTheTemplatesWindowAndConnectsToTheSimulatedDevice) {
+  UpdaterProcess process(L"--simulate");
+  HWND dialog = StartReady(process);
+  ASSERT_NE(dialog, nullptr);
+
+  EXPECT_EQ(TextOf(dialog), kTitle);
+  EXPECT_EQ(WindowsTitled(process.Id(), kTitle).size(), 1u);
+  for (int32_t id : {kIdUpdate, kIdCancel, kIdStatus, kIdProgress, kIdMainLine, kIdDspLine,
+                     kIdSubLine, kIdSubIndicator, kIdDspIndicator, kIdMainIndicator,
+                     kIdVersionCaption, kIdElapsed, kIdPercent, kIdRemaining})
+    EXPECT_NE(::GetDlgItem(dialog, id), nullptr) << "control " << id;
+  EXPECT_EQ(ClassOf(::GetDlgItem(dialog, kIdProgress)), PROGRESS_CLASSW);
+
+  // Ready: the Update button labelled and enabled, Cancel hidden, one version line per component
+  // of a model '2' device, no indicator and no time labels.
+  HWND update = ::GetDlgItem(dialog, kIdUpdate);
+  EXPECT_EQ(TextOf(update), Text(kTextUpdateButton));
+  EXPECT_TRUE(::IsWindowEnabled(update));
+  EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, kIdCancel)));
+  EXPECT_EQ(TextOfControl(dialog, kIdVersionCaption), Text(kTextVersionCaption));
+  for (int32_t id : kVersionLineIds) {
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dialog, id))) << "line " << id;
+    EXPECT_FALSE(TextOfControl(dialog, id).empty()) << "line " << id;
+  }
+  for (int32_t id : kIndicatorIds) EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, id)));
+  for (int32_t id : kTimeLabelIds) EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, id)));
+
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ExpectExitsWithStatusZero(process);
+}
+
+TEST_F(UpdaterWindowProcess, SecondInstanceEndsWithoutAWindow) {
+  UpdaterProcess first(L"--simulate");
+  ASSERT_TRUE(first.Started());
+  HWND dialog = WaitForDialog(first);
+  ASSERT_NE(dialog, nullptr);
+
+  UpdaterProcess second(L"--simulate");
+  ASSERT_TRUE(second.Started());
+  bool secondShowedAWindow = false;
+  const bool ended = WaitUntil(
+      [&] {
+        if (!VisibleTopLevelWindows(second.Id()).empty()) secondShowedAWindow = true;
+        return !second.Running();
+      },
+      kSecondInstanceLimit);
+  ASSERT_TRUE(ended) << "the second instance still runs";
+  EXPECT_FALSE(secondShowedAWindow);
+  EXPECT_EQ(second.WaitForExit(0ms), std::optional<DWORD>(0));
+  EXPECT_TRUE(second.Output().empty());
+
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(WindowsTitled(0, kTitle).size(), 1u);
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ExpectExitsWithStatusZero(first);
+}
+
+// The caption's Close button, Escape and the Cancel command all end the window outside an update.
+struct CloseRequest {
+  const char* name;
+  UINT message;
+  WPARAM wparam;
+};
+
+void PrintTo(const CloseRequest& request, std::ostream* out) {
+  *out << request.name;
+}
+
+class ClosingTheWindow : public UpdaterWindowProcess,
+                         public ::testing::WithParamInterface<CloseRequest> {};
+
+TEST_P(ClosingTheWindow, EndsTheProgramWhenReady) {
+  UpdaterProcess process(L"--simulate");
+  HWND dialog = StartReady(process);
+  ASSERT_NE(dialog, nullptr);
+  ::PostMessageW(dialog, GetParam().message, GetParam().wparam, 0);
+  ExpectExitsWithStatusZero(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ClosingTheWindow,
+    ::testing::Values(CloseRequest{"CloseButton", WM_CLOSE, 0},
+                      CloseRequest{"Escape", WM_KEYDOWN, VK_ESCAPE},
+                      CloseRequest{"CancelCommand", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)}),
+    [](const ::testing::TestParamInfo<CloseRequest>& info) { return info.param.name; });
+
+TEST_F(UpdaterWindowProcess, UpdateRunsToItsBoxAndCannotBeClosedMeanwhile) {
+  UpdaterProcess process(L"--simulate=1");
+  HWND dialog = StartReady(process);
+  ASSERT_NE(dialog, nullptr);
+  HWND update = ::GetDlgItem(dialog, kIdUpdate);
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(update));
+
+  ASSERT_TRUE(
+      WaitUntil([&] { return ::IsWindowVisible(::GetDlgItem(dialog, kIdElapsed)); }, kConnectLimit))
+      << "the update did not start";
+  EXPECT_FALSE(::IsWindowEnabled(update));
+  // Ignored while updating: the Close request and the Cancel command.
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        box = MessageBoxOf(process);
+        return box != nullptr || !process.Running();
+      },
+      kUpdateLimit))
+      << "no message box";
+  ASSERT_NE(box, nullptr) << "the program ended during the update";
+  EXPECT_EQ(TextOfControl(box, kBoxTextId), Text(kTextCompletedBox));
+  EXPECT_EQ(TextOfControl(dialog, kIdStatus), Text(kTextCompletedStatus));
+
+  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return !::IsWindowVisible(::GetDlgItem(dialog, kIdElapsed)); }, kExitLimit))
+      << "the time labels stayed after the box";
+  EXPECT_TRUE(process.Running());
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ExpectExitsWithStatusZero(process);
+}
+
+// Without a console the command line's texts go to the standard handles the program was given.
+struct CommandLineCase {
+  const char* name;
+  const wchar_t* arguments;
+  bool succeeds;
+  const char* printed;
+};
+
+void PrintTo(const CommandLineCase& command, std::ostream* out) {
+  *out << command.name;
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, PrintsToTheGivenHandlesAndShowsNoWindow) {
+  UpdaterProcess process(GetParam().arguments);
+  ASSERT_TRUE(process.Started());
+  const auto status = process.WaitForExit(kExitLimit);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_EQ(*status == 0, GetParam().succeeds) << "status " << *status;
+  EXPECT_NE(process.Output().find(GetParam().printed), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    ::testing::Values(CommandLineCase{"Help", L"--help", true, "--simulate"},
+                      CommandLineCase{"UnknownModel", L"--simulate=3", false, "--simulate"},
+                      CommandLineCase{"UnknownOption", L"--frobnicate", false, "--frobnicate"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orsa::testing
