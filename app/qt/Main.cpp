@@ -1,8 +1,4 @@
-// orsa-updater: the updater window.
-//
-//   orsa-updater                 the device on the system's MIDI ports
-//   orsa-updater --simulate[=N]  a built-in simulated device of model N (1 or 2, default 2)
-//   --measure-startup            prints the time from start to the first drawn window, then closes
+// orsa-updater: the updater window in Qt. Its command line is in app/WindowCommandLine.h.
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
@@ -11,34 +7,19 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/BuiltInDevice.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
+#include "app/WindowCommandLine.h"
 #include "app/qt/FirstPaintProbe.h"
 #include "app/qt/RunUpdaterDialog.h"
 #include "app/qt/UpdaterWindow.h"
 #include "platform/midi/MidiDriver.h"
 
-namespace {
-
-constexpr int kDefaultSimulatedModel = 2;
-
-struct Options {
-  int simulatedModel = 0;  // 0: the system's MIDI ports
-  bool measureStartup = false;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
 
-  CLI::App cli{"Rewrites the firmware of an ORSA70M/ORSA70MX device.", "orsa-updater"};
-  Options options;
-  cli.add_flag("--simulate{" + std::to_string(kDefaultSimulatedModel) + "}", options.simulatedModel,
-               "Run on a built-in simulated device of model 1 or 2 instead of the MIDI ports")
-      ->check(CLI::IsMember({1, 2}));
-  cli.add_flag("--measure-startup", options.measureStartup,
-               "Print the time from start to the first drawn window, then close it");
+  CLI::App cli;
+  orsa::WindowOptions options;
+  orsa::AddWindowOptions(cli, options);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -46,12 +27,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
-  std::unique_ptr<orsa::BuiltInDevice> simulated;
-  if (options.simulatedModel != 0) {
-    simulated = std::make_unique<orsa::BuiltInDevice>(
-        static_cast<char>('0' + options.simulatedModel), orsa::devsim::TimingProfile::Fast());
-    orsa::platform::midi::SetDriver(simulated->Driver());
-  }
+  const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
 
   orsa::CORSAFirmwareUpdaterApp app;
   app.InitInstance([&] {

@@ -1,8 +1,5 @@
-// orsa-updater.exe: the updater window.
-//
-//   orsa-updater                 the device on the system's MIDI ports
-//   orsa-updater --simulate[=N]  a built-in simulated device of model N (1 or 2, default 2)
-//   --measure-startup            prints the time from start to the first drawn window, then closes
+// orsa-updater.exe: the updater window on the window API. Its command line is in
+// app/WindowCommandLine.h.
 //
 // A program without a console: --help and command-line errors are written to the standard output
 // and error it was given (a script, a redirection), else shown in a message box.
@@ -13,8 +10,8 @@
 #include <memory>
 #include <sstream>
 
-#include "app/BuiltInDevice.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
+#include "app/WindowCommandLine.h"
 #include "app/win32/CommandLine.h"
 #include "app/win32/RunUpdaterDialog.h"
 #include "app/win32/UpdaterWindow.h"
@@ -23,27 +20,17 @@
 
 namespace {
 
-constexpr int kDefaultSimulatedModel = 2;
 // The window could not be created (its template or the window system is missing).
 constexpr int kNoWindowStatus = 1;
-
-struct Options {
-  int simulatedModel = 0;  // 0: the system's MIDI ports
-  bool measureStartup = false;
-};
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const auto started = std::chrono::steady_clock::now();
 
-  CLI::App cli{"Rewrites the firmware of an ORSA70M/ORSA70MX device.", "orsa-updater"};
-  Options options;
-  cli.add_flag("--simulate{" + std::to_string(kDefaultSimulatedModel) + "}", options.simulatedModel,
-               "Run on a built-in simulated device of model 1 or 2 instead of the MIDI ports")
-      ->check(CLI::IsMember({1, 2}));
-  cli.add_flag("--measure-startup", options.measureStartup,
-               "Print the time from start to the first drawn window, then close it");
+  CLI::App cli;
+  orsa::WindowOptions options;
+  orsa::AddWindowOptions(cli, options);
   const std::vector<std::string> arguments = orsa::win32::CommandLineArguments();
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -58,12 +45,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return status;
   }
 
-  std::unique_ptr<orsa::BuiltInDevice> simulated;
-  if (options.simulatedModel != 0) {
-    simulated = std::make_unique<orsa::BuiltInDevice>(
-        static_cast<char>('0' + options.simulatedModel), orsa::devsim::TimingProfile::Fast());
-    orsa::platform::midi::SetDriver(simulated->Driver());
-  }
+  const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
 
   bool windowFailed = false;
   orsa::CORSAFirmwareUpdaterApp app;

@@ -1,0 +1,32 @@
+#include "app/WindowCommandLine.h"
+
+#include <string>
+
+#include "platform/midi/MidiDriver.h"
+
+namespace orsa {
+namespace {
+
+constexpr int kDefaultSimulatedModel = 2;
+
+}  // namespace
+
+void AddWindowOptions(CLI::App& cli, WindowOptions& options) {
+  cli.description("Rewrites the firmware of an ORSA70M/ORSA70MX device.");
+  cli.name("orsa-updater");
+  cli.add_flag("--simulate{" + std::to_string(kDefaultSimulatedModel) + "}", options.simulatedModel,
+               "Run on a built-in simulated device of model 1 or 2 instead of the MIDI ports")
+      ->check(CLI::IsMember({1, 2}));
+  cli.add_flag("--measure-startup", options.measureStartup,
+               "Print the time from start to the first drawn window, then close it");
+}
+
+std::unique_ptr<BuiltInDevice> StartSimulatedDevice(const WindowOptions& options) {
+  if (options.simulatedModel == 0) return nullptr;
+  auto device = std::make_unique<BuiltInDevice>(static_cast<char>('0' + options.simulatedModel),
+                                                devsim::TimingProfile::Fast());
+  platform::midi::SetDriver(device->Driver());
+  return device;
+}
+
+}  // namespace orsa
