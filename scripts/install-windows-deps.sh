@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build and its tests under Wine need, when some are missing:
 # the MinGW-w64 compiler (POSIX threads), Wine, and the GoogleTest sources to build for Windows,
-# besides the packages of the Linux build; for the window's screenshot under Wine, Wine's own fonts
-# (the caption's symbols), an X input tool and ImageMagick.
+# besides the packages of the Linux build. Extra packages named as arguments are installed too.
 set -euo pipefail
 
 exec "$(dirname "$0")/install-deps.sh" \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   wine64 wine \
   googletest \
-  imagemagick fonts-wine xdotool
+  "$@"

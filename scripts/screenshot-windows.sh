@@ -6,8 +6,10 @@
 #   scripts/screenshot-windows.sh [build folder of the windows preset, default build/windows]
 #
 # The window runs in a Wine virtual desktop, where Wine draws the caption and frame itself as the
-# system would, in a prefix of its own. Needs scripts/install-windows-deps.sh.
+# system would, in a prefix of its own.
 set -euo pipefail
+# Wine's own fonts (the caption's symbols), an X input tool and ImageMagick, besides the build's.
+"$(dirname "$0")/install-windows-deps.sh" fonts-wine xdotool imagemagick
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
