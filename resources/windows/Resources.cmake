@@ -1,41 +1,9 @@
 # The resources of the Windows build: the string table compiled in as on every platform, and the
-# firmware images, bitmap, dialog template and manifest in a resource script. The script's object
-# is linked into every program that uses orsa_resources (a static library's resource section would
-# be dropped, since nothing refers to it by symbol).
+# firmware images (`firmware_files` in `firmware_dir`, from the including list), bitmap, dialog
+# template and manifest in a resource script. The script's object is linked into every program
+# that uses orsa_resources (a static library's resource section would be dropped, since nothing
+# refers to it by symbol). The string table's writer is a host tool (`host_dir`, `host_flags`).
 enable_language(RC)
-find_program(ORSA_HOST_CXX NAMES c++ g++ REQUIRED)
-set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/host")
-set(host_flags -std=c++20 -O2 -I${PROJECT_SOURCE_DIR})
-
-if(ORSA_FIRMWARE_DIR)
-  get_filename_component(firmware_dir "${ORSA_FIRMWARE_DIR}" ABSOLUTE)
-  set(firmware_files)
-  foreach(image ${firmware_images})
-    string(REGEX REPLACE ":.*" "" id "${image}")
-    if(NOT EXISTS "${firmware_dir}/${id}.bin")
-      message(FATAL_ERROR "ORSA_FIRMWARE_DIR: firmware image ${firmware_dir}/${id}.bin is missing")
-    endif()
-    list(APPEND firmware_files "${firmware_dir}/${id}.bin")
-  endforeach()
-else()
-  # The placeholder generator runs on the build host, so it is built with the host's compiler.
-  set(firmware_dir "${CMAKE_CURRENT_BINARY_DIR}/firmware")
-  set(generator "${host_dir}/GeneratePlaceholderImages")
-  set(firmware_files)
-  foreach(image ${firmware_images})
-    string(REGEX REPLACE ":.*" "" id "${image}")
-    list(APPEND firmware_files "${firmware_dir}/${id}.bin")
-  endforeach()
-  add_custom_command(
-    OUTPUT ${firmware_files}
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${host_dir}" "${firmware_dir}"
-    COMMAND ${ORSA_HOST_CXX} ${host_flags} -o "${generator}"
-            "${CMAKE_CURRENT_SOURCE_DIR}/generator/GeneratePlaceholderImages.cpp"
-    COMMAND "${generator}" "${firmware_dir}"
-    DEPENDS generator/GeneratePlaceholderImages.cpp FirmwareLayout.h
-    COMMENT "Generating placeholder firmware images (host program)"
-    VERBATIM)
-endif()
 
 set(string_table_rc "${CMAKE_CURRENT_BINARY_DIR}/rc/StringTable.rc")
 set(string_writer "${host_dir}/WriteStringTable")
