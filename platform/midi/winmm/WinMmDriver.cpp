@@ -99,6 +99,31 @@ MidiResult QueueHeader(Port* port, MidiHeader* header, Queue queue) {
   return result;
 }
 
+// Opens a device with the system callback `systemCallback`, handing it the new port object.
+template <typename Port, typename PortHandle, typename Callback, typename Open>
+MidiResult OpenPort(PortHandle* port, uint32_t id, Callback callback, void* instance, Open open,
+                    DWORD_PTR systemCallback) {
+  *port = nullptr;
+  auto opened = std::make_unique<Port>();
+  opened->callback = callback;
+  opened->instance = instance;
+  MMRESULT result = open(&opened->handle, id, systemCallback,
+                         reinterpret_cast<DWORD_PTR>(opened.get()), CALLBACK_FUNCTION);
+  if (result != MMSYSERR_NOERROR) return result;
+  *port = opened.release();
+  return kNoError;
+}
+
+// The port object is freed only once the system has closed the device; a device that refuses to
+// close may still call back with it.
+template <typename Port, typename Close>
+MidiResult ClosePort(Port* port, Close close) {
+  if (port == nullptr) return kInvalidHandle;
+  MMRESULT result = close(port->handle);
+  if (result == MMSYSERR_NOERROR) delete port;
+  return result;
+}
+
 class WinMmDriver final : public IMidiDriver {
  public:
   uint32_t InputCount() override { return ::midiInGetNumDevs(); }
@@ -121,15 +146,8 @@ class WinMmDriver final : public IMidiDriver {
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
                        void* instance) override {
-    *port = nullptr;
-    auto opened = std::make_unique<InPort>();
-    opened->callback = callback;
-    opened->instance = instance;
-    MMRESULT result = ::midiInOpen(&opened->handle, id, reinterpret_cast<DWORD_PTR>(&InputCallback),
-                                   reinterpret_cast<DWORD_PTR>(opened.get()), CALLBACK_FUNCTION);
-    if (result != MMSYSERR_NOERROR) return result;
-    *port = opened.release();
-    return kNoError;
+    return OpenPort<InPort>(port, id, callback, instance, ::midiInOpen,
+                            reinterpret_cast<DWORD_PTR>(&InputCallback));
   }
 
   MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
@@ -151,27 +169,12 @@ class WinMmDriver final : public IMidiDriver {
     return port != nullptr ? ::midiInReset(In(port)->handle) : kInvalidHandle;
   }
 
-  // The port object is freed only once the system has closed the device; a device that refuses
-  // to close may still call back with it.
-  MidiResult CloseInput(MidiInHandle port) override {
-    if (port == nullptr) return kInvalidHandle;
-    MMRESULT result = ::midiInClose(In(port)->handle);
-    if (result == MMSYSERR_NOERROR) delete In(port);
-    return result;
-  }
+  MidiResult CloseInput(MidiInHandle port) override { return ClosePort(In(port), ::midiInClose); }
 
   MidiResult OpenOutput(MidiOutHandle* port, uint32_t id, MidiOutProc callback,
                         void* instance) override {
-    *port = nullptr;
-    auto opened = std::make_unique<OutPort>();
-    opened->callback = callback;
-    opened->instance = instance;
-    MMRESULT result =
-        ::midiOutOpen(&opened->handle, id, reinterpret_cast<DWORD_PTR>(&OutputCallback),
-                      reinterpret_cast<DWORD_PTR>(opened.get()), CALLBACK_FUNCTION);
-    if (result != MMSYSERR_NOERROR) return result;
-    *port = opened.release();
-    return kNoError;
+    return OpenPort<OutPort>(port, id, callback, instance, ::midiOutOpen,
+                             reinterpret_cast<DWORD_PTR>(&OutputCallback));
   }
 
   MidiResult PrepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
@@ -187,10 +190,7 @@ class WinMmDriver final : public IMidiDriver {
     return port != nullptr ? ::midiOutReset(Out(port)->handle) : kInvalidHandle;
   }
   MidiResult CloseOutput(MidiOutHandle port) override {
-    if (port == nullptr) return kInvalidHandle;
-    MMRESULT result = ::midiOutClose(Out(port)->handle);
-    if (result == MMSYSERR_NOERROR) delete Out(port);
-    return result;
+    return ClosePort(Out(port), ::midiOutClose);
   }
 
  private:

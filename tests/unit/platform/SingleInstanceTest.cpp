@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/SingleInstance.h"
+#include "tests/common/PrivateRuntimeDirectory.h"
 
 namespace orsa::platform {
 namespace {
@@ -12,7 +12,7 @@ TEST(SingleInstanceLock, ASecondHolderOfTheSameNameIsRefused) {
   auto dir = std::filesystem::temp_directory_path() / "orsa-single-instance-test";
   std::filesystem::create_directories(dir);
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  orsa::testing::UsePrivateRuntimeDirectory(dir);
 
   SingleInstanceLock first(L"ORSA Kestrel Updater test");
   ASSERT_TRUE(first.Acquired());

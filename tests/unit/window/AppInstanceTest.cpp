@@ -8,6 +8,7 @@
 #include "engine/UpdateEngine.h"
 #include "platform/midi/DefaultDriver.h"
 #include "platform/midi/MidiDriver.h"
+#include "tests/common/PrivateRuntimeDirectory.h"
 
 namespace orsa {
 namespace {
@@ -18,7 +19,7 @@ class ApplicationObject : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(runtime_);
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    orsa::testing::UsePrivateRuntimeDirectory(runtime_);
     platform::midi::SetDriver(platform::midi::CreateNullDriver());
   }
   void TearDown() override {
