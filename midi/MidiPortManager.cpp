@@ -154,18 +154,20 @@ void CMidiPortManager::StartInputPort(uint32_t deviceId, InputHandler handler, v
 
 uint32_t CMidiPortManager::CloseInput() {
   pm::MidiInHandle port;
-  bool wasRunning;
+  bool mustReset;
   {
     std::lock_guard<std::recursive_mutex> guard(handles_->lock);
     port = handles_->inputDevice;
-    wasRunning = inputRunning_ && port != nullptr;
-    if (wasRunning) {
-      inputRunning_ = false;
-    }
+    // A lent buffer (always so while running) comes back only through a reset, even when the
+    // start failed after queuing it; while it stays queued the driver refuses both the unprepare
+    // and the close, and the device would stay open for the rest of the process.
+    mustReset =
+        port != nullptr && handles_->receiveBuffer != nullptr && handles_->receiveBuffer->lent;
+    inputRunning_ = false;
   }
   // From here on no handler runs and none will, so the device can be reset and the buffer taken.
   bool handedBack = true;
-  if (wasRunning) {
+  if (mustReset) {
     if (handles_->inputDriver->ResetInput(port) == pm::kNoError) {
       handles_->inputDriver->StopInput(port);
     } else {
@@ -353,12 +355,21 @@ bool CMidiPortManager::DeliverInput(uint32_t message, uintptr_t param1) {
       return false;
     }
     inputHandler_(handlerContext_, returned->data, returned->bytesRecorded);
-    pm::MidiHeader* header = &handles_->receiveBuffer->header;
-    handles_->inputDriver->PrepareInputHeader(handles_->inputDevice, header);
-    handles_->inputDriver->AddInputBuffer(handles_->inputDevice, header);
+    QueueReceiveBufferAgain();
     return true;
   }
+  if (message == pm::kMimLongError) {
+    // A broken-off System Exclusive message: its bytes are not passed on, but the buffer must go
+    // back, or the input would hear nothing more.
+    QueueReceiveBufferAgain();
+  }
   return false;
+}
+
+void CMidiPortManager::QueueReceiveBufferAgain() {
+  pm::MidiHeader* header = &handles_->receiveBuffer->header;
+  handles_->inputDriver->PrepareInputHeader(handles_->inputDevice, header);
+  handles_->inputDriver->AddInputBuffer(handles_->inputDevice, header);
 }
 
 void CMidiPortManager::HandleOutput(uint32_t message, uintptr_t param1) {

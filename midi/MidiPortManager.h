@@ -67,6 +67,8 @@ class CMidiPortManager {
   void HandleInput(uint32_t message, uintptr_t param1);
   // Hands one input callback to the handler under the lock; true if the handler was called.
   bool DeliverInput(uint32_t message, uintptr_t param1);
+  // Hands the receive buffer back to the driver; called under the lock while the input runs.
+  void QueueReceiveBufferAgain();
   void HandleOutput(uint32_t message, uintptr_t param1);
 
   std::unique_ptr<PortHandles> handles_;

@@ -17,7 +17,8 @@ using winmm::SystemHeaders;
 // The system's result codes are the driver interface's own (both number them as MMRESULT).
 static_assert(kBadDeviceId == MMSYSERR_BADDEVICEID && kInvalidHandle == MMSYSERR_INVALHANDLE &&
               kUnprepared == MIDIERR_UNPREPARED && kStillPlaying == MIDIERR_STILLPLAYING);
-static_assert(kMimData == MIM_DATA && kMimLongData == MIM_LONGDATA && kMomDone == MOM_DONE);
+static_assert(kMimData == MIM_DATA && kMimLongData == MIM_LONGDATA &&
+              kMimLongError == MIM_LONGERROR && kMomDone == MOM_DONE);
 
 struct InPort final : MidiInPort {
   HMIDIIN handle = nullptr;

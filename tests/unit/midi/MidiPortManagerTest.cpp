@@ -148,15 +148,12 @@ void PrintTo(const OpenFailure& failure, std::ostream* out) {
 class MidiOpenFailureTest : public MidiPortManagerTest,
                             public ::testing::WithParamInterface<OpenFailure> {};
 
-TEST_P(MidiOpenFailureTest, RaisesMidiOpenErrorWithTheDriversResult) {
+TEST_P(MidiOpenFailureTest, RaisesMidiOpenErrorAndLeavesThePortFreeToOpenAgain) {
   const OpenFailure& failure = GetParam();
   driver_->results[failure.operation] = failure.result;
+  auto open = [&] { failure.input ? StartInput() : manager_->OpenOutputPort(0); };
   try {
-    if (failure.input) {
-      StartInput();
-    } else {
-      manager_->OpenOutputPort(0);
-    }
+    open();
     FAIL() << "no exception";
   } catch (const CGenericException& e) {
     EXPECT_EQ(e.Code(), error::kMidiOpen);
@@ -164,6 +161,15 @@ TEST_P(MidiOpenFailureTest, RaisesMidiOpenErrorWithTheDriversResult) {
   }
   EXPECT_FALSE(manager_->InputRunning());
   EXPECT_FALSE(manager_->OutputOpen());
+
+  // Whatever the failed start left with the driver is taken back, so the device opens again.
+  manager_->CloseInput();
+  EXPECT_TRUE(driver_->openInputs.empty());
+  EXPECT_EQ(manager_->RetiredReceiveBuffers(), 0u);
+  driver_->results.clear();
+  EXPECT_NO_THROW(open());
+  manager_->CloseInput();
+  EXPECT_TRUE(driver_->openInputs.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, MidiOpenFailureTest,
@@ -246,6 +252,18 @@ TEST_F(MidiPortManagerTest, NothingIsDeliveredBeforeTheStartOrAfterTheClose) {
   EXPECT_TRUE(received_.messages.empty());
 }
 
+TEST_F(MidiPortManagerTest, BrokenOffMessageIsDroppedAndTheBufferRequeuedForTheNext) {
+  StartInput();
+
+  driver_->DeliverBrokenSysEx({0xF0, 0x43, 0x10});
+  EXPECT_EQ(driver_->queuedInput.size(), 1u);
+  EXPECT_EQ(driver_->DeliverSysEx(SysEx(20)), 0u);
+
+  EXPECT_EQ(received_.messages, (std::vector<std::vector<uint8_t>>{SysEx(20)}));
+  EXPECT_EQ(driver_->queuedInput.size(), 1u);
+  EXPECT_EQ(signals_.signals, 1);
+}
+
 TEST_F(MidiPortManagerTest, MessageArrivingAsReceptionStartsIsDeliveredAndTheBufferRequeued) {
   driver_->deliverOnStart = SysEx(20);
   StartInput();
@@ -272,6 +290,7 @@ TEST_F(MidiPortManagerTest, HandlerExceptionIsCaughtAndReportedOnStandardError) 
 
 struct CloseFault {
   const char* operation;
+  pm::MidiResult closeResult;
   bool retired;
 };
 
@@ -289,7 +308,7 @@ TEST_P(ReceiveBufferAtCloseTest, BufferNotHandedBackIsKeptUntilTheManagerGoes) {
     driver_->results[fault.operation] = pm::kError;
   }
 
-  EXPECT_EQ(manager_->CloseInput(), 0u);
+  EXPECT_EQ(manager_->CloseInput(), fault.closeResult);
 
   EXPECT_EQ(manager_->RetiredReceiveBuffers(), fault.retired ? 1u : 0u);
   EXPECT_EQ(driver_->CallCount("StopInput"),
@@ -300,9 +319,10 @@ TEST_P(ReceiveBufferAtCloseTest, BufferNotHandedBackIsKeptUntilTheManagerGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReceiveBufferAtCloseTest,
-                         ::testing::Values(CloseFault{"StopInput", false},
-                                           CloseFault{"ResetInput", true},
-                                           CloseFault{"UnprepareInputHeader", true}),
+                         ::testing::Values(CloseFault{"StopInput", pm::kNoError, false},
+                                           // The buffer stays queued, so the close is refused.
+                                           CloseFault{"ResetInput", pm::kStillPlaying, false},
+                                           CloseFault{"UnprepareInputHeader", pm::kNoError, true}),
                          [](const auto& info) { return std::string(info.param.operation); });
 
 TEST_F(MidiPortManagerTest, BufferOfAnInputThatWouldNotCloseOutlivesTheManager) {

@@ -18,7 +18,7 @@ size_t ScriptedMidiDriver::CallCount(const std::string& name) const {
 }
 
 void ScriptedMidiDriver::FireInput(uint32_t message, uintptr_t param1) {
-  inputCallback_(reinterpret_cast<MidiInHandle>(&inputPort_), message, inputInstance_, param1, 0);
+  inputCallback_(inputPort_, message, inputInstance_, param1, 0);
 }
 
 void ScriptedMidiDriver::DeliverShort(uint32_t packed) {
@@ -31,16 +31,26 @@ size_t ScriptedMidiDriver::DeliverSysEx(const std::vector<uint8_t>& message) {
     if (queuedInput.empty()) {
       return message.size() - offset;
     }
-    MidiHeader* header = queuedInput.front();
-    queuedInput.pop_front();
-    size_t piece = std::min<size_t>(header->bufferLength, message.size() - offset);
-    std::memcpy(header->data, message.data() + offset, piece);
-    header->bytesRecorded = static_cast<uint32_t>(piece);
-    header->flags = (header->flags & ~pm::kHeaderInQueue) | pm::kHeaderDone;
+    size_t piece = std::min<size_t>(queuedInput.front()->bufferLength, message.size() - offset);
+    ReturnFilledBuffer(message, offset, pm::kMimLongData);
     offset += piece;
-    FireInput(pm::kMimLongData, reinterpret_cast<uintptr_t>(header));
   }
   return 0;
+}
+
+void ScriptedMidiDriver::DeliverBrokenSysEx(const std::vector<uint8_t>& message) {
+  ReturnFilledBuffer(message, 0, pm::kMimLongError);
+}
+
+void ScriptedMidiDriver::ReturnFilledBuffer(const std::vector<uint8_t>& message, size_t offset,
+                                            uint32_t callback) {
+  MidiHeader* header = queuedInput.front();
+  queuedInput.pop_front();
+  size_t piece = std::min<size_t>(header->bufferLength, message.size() - offset);
+  std::memcpy(header->data, message.data() + offset, piece);
+  header->bytesRecorded = static_cast<uint32_t>(piece);
+  header->flags = (header->flags & ~pm::kHeaderInQueue) | pm::kHeaderDone;
+  FireInput(callback, reinterpret_cast<uintptr_t>(header));
 }
 
 void ScriptedMidiDriver::ReturnEmptyBuffer() {
@@ -87,12 +97,17 @@ ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OutputName(uint32_t id, std::
   return pm::kNoError;
 }
 
-ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OpenInput(MidiInHandle* port, uint32_t,
+ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OpenInput(MidiInHandle* port, uint32_t id,
                                                              pm::MidiInProc callback,
                                                              void* instance) {
   MidiResult result = Record("OpenInput");
+  if (result == pm::kNoError && openInputs.contains(id)) {
+    return pm::kAllocated;
+  }
   if (result == pm::kNoError && !openWithoutHandle) {
-    *port = reinterpret_cast<MidiInHandle>(&inputPort_);
+    inputPort_ = &inputPorts_.try_emplace(id, id).first->second;
+    openInputs.insert(id);
+    *port = inputPort_;
     inputCallback_ = callback;
     inputInstance_ = instance;
   }
@@ -151,8 +166,15 @@ ScriptedMidiDriver::MidiResult ScriptedMidiDriver::ResetInput(MidiInHandle) {
   return result;
 }
 
-ScriptedMidiDriver::MidiResult ScriptedMidiDriver::CloseInput(MidiInHandle) {
-  return Record("CloseInput");
+ScriptedMidiDriver::MidiResult ScriptedMidiDriver::CloseInput(MidiInHandle port) {
+  MidiResult result = Record("CloseInput");
+  if (result == pm::kNoError && !queuedInput.empty()) {
+    return pm::kStillPlaying;
+  }
+  if (result == pm::kNoError) {
+    openInputs.erase(static_cast<InputPort*>(port)->id);
+  }
+  return result;
 }
 
 ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OpenOutput(MidiOutHandle* port, uint32_t,

@@ -2,10 +2,15 @@
 // A MIDI driver under the test's control: it records every call, answers with the results the test
 // chooses, and lets the test play the driver's callback thread (short messages, filled receive
 // buffers, send completions). Callbacks run on the test's own thread.
+//
+// Its input holds on to queued headers as the multimedia system does: a reset returns them, while
+// an unprepare of a queued header and a close with headers queued are refused (kStillPlaying), and
+// a device still open cannot be opened again (kAllocated).
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,8 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
 
   // Every call, in order, by operation name.
   std::vector<std::string> calls;
+  // Input device ids open now.
+  std::set<uint32_t> openInputs;
   // Headers queued for input and not yet returned.
   std::deque<MidiHeader*> queuedInput;
   // Every message sent, as the driver saw it at the moment of the send.
@@ -48,6 +55,9 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
   // Splits a System Exclusive message over the queued headers; returns the bytes lost because no
   // header was queued.
   size_t DeliverSysEx(const std::vector<uint8_t>& message);
+  // Returns the oldest queued header holding the start of `message` and reports it broken off
+  // (kMimLongError), as for a System Exclusive message damaged in transit.
+  void DeliverBrokenSysEx(const std::vector<uint8_t>& message);
   // Returns the oldest queued header with no bytes recorded (as a reset does).
   void ReturnEmptyBuffer();
   void CompleteSend(MidiHeader* header);
@@ -79,10 +89,19 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
   MidiResult CloseOutput(MidiOutHandle port) override;
 
  private:
-  MidiResult Record(const std::string& name);
+  struct InputPort : platform::midi::MidiInPort {
+    explicit InputPort(uint32_t deviceId) : id(deviceId) {}
+    uint32_t id;
+  };
 
-  // Handles point at these; the port manager never looks inside.
-  char inputPort_ = 0;
+  MidiResult Record(const std::string& name);
+  // Fills the oldest queued header with `message` from `offset` on and reports it with `callback`.
+  void ReturnFilledBuffer(const std::vector<uint8_t>& message, size_t offset, uint32_t callback);
+
+  // Input handles point at these, one per device id, kept for the driver's lifetime; the output
+  // handle points at outputPort_. The port manager never looks inside.
+  std::map<uint32_t, InputPort> inputPorts_;
+  InputPort* inputPort_ = nullptr;
   char outputPort_ = 0;
   platform::midi::MidiInProc inputCallback_ = nullptr;
   void* inputInstance_ = nullptr;
