@@ -1,5 +1,5 @@
 #include "app/cli/SystemMidi.h"
-#include "platform/midi/rtmidi/RtMidiDriver.h"
+#include "platform/midi/SystemDriver.h"
 
 namespace orsa::cli {
 
@@ -8,11 +8,11 @@ std::vector<std::string> SystemMidiApis() {
 }
 
 std::shared_ptr<platform::midi::IMidiDriver> CreateSystemMidiDriver(const std::string& api) {
-  using platform::midi::RtMidiApiChoice;
-  RtMidiApiChoice choice = RtMidiApiChoice::kAuto;
-  if (api == "alsa") choice = RtMidiApiChoice::kAlsa;
-  if (api == "jack") choice = RtMidiApiChoice::kJack;
-  return platform::midi::CreateRtMidiDriver(choice);
+  using platform::midi::SystemMidiApi;
+  SystemMidiApi choice = SystemMidiApi::kAuto;
+  if (api == "alsa") choice = SystemMidiApi::kAlsa;
+  if (api == "jack") choice = SystemMidiApi::kJack;
+  return platform::midi::CreateSystemMidiDriver(choice);
 }
 
 }  // namespace orsa::cli

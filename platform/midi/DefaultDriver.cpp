@@ -1,17 +1,11 @@
 #include "platform/midi/DefaultDriver.h"
 
-#ifdef ORSA_HAVE_RTMIDI
-#include "platform/midi/rtmidi/RtMidiDriver.h"
-#endif
+#include "platform/midi/SystemDriver.h"
 
 namespace orsa::platform::midi {
 
 std::shared_ptr<IMidiDriver> CreateDefaultDriver() {
-#ifdef ORSA_HAVE_RTMIDI
-  return CreateRtMidiDriver(RtMidiApiChoice::kAuto);
-#else
-  return CreateNullDriver();
-#endif
+  return CreateSystemMidiDriver(SystemMidiApi::kAuto);
 }
 
 }  // namespace orsa::platform::midi

@@ -107,6 +107,12 @@ class IMidiDriver {
   virtual MidiResult SendLong(MidiOutHandle port, MidiHeader* header) = 0;
   virtual MidiResult ResetOutput(MidiOutHandle port) = 0;
   virtual MidiResult CloseOutput(MidiOutHandle port) = 0;
+
+  // For a process about to end: closes this driver's connections to the MIDI system at once,
+  // from any thread, without waiting for calls in progress on other threads; every later call
+  // fails. It may itself block inside the MIDI system (a stalled server), so a caller that must
+  // not hang runs it with a deadline of its own.
+  virtual void CloseForExit() {}
 };
 
 // The driver in force for the whole process. The default is chosen at first use by

@@ -1,93 +1,19 @@
 #include "platform/midi/rtmidi/OutputPort.h"
 
-#include "platform/midi/rtmidi/ReleaseOutput.h"
+#include "platform/midi/rtmidi/ReleaseRtMidi.h"
 
 namespace orsa::platform::midi {
 
 RtMidiOutPort::RtMidiOutPort(std::unique_ptr<RtMidiOut> out, MidiOutProc callback, void* instance)
-    : out_(std::move(out)), callback_(callback), instance_(instance) {
-  sender_ = std::thread([this] { SenderLoop(); });
+    : out_(std::move(out)) {
+  sender_ = std::make_unique<QueuedSender>(
+      this, callback, instance,
+      [this](const uint8_t* bytes, size_t length) { out_->sendMessage(bytes, length); });
 }
 
 RtMidiOutPort::~RtMidiOutPort() {
-  Shutdown();
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  sender_.join();
-  ReleaseRtMidiOut(std::move(out_));
-}
-
-MidiResult RtMidiOutPort::Send(MidiHeader* header) {
-  if (header == nullptr || header->data == nullptr || header->bufferLength == 0) {
-    return kInvalidParameter;
-  }
-  if ((header->flags & kHeaderPrepared) == 0) return kUnprepared;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return kInvalidHandle;
-    if ((header->flags & kHeaderInQueue) != 0) return kStillPlaying;
-    header->flags = (header->flags & ~kHeaderDone) | kHeaderInQueue;
-    queue_.push_back(header);
-  }
-  wake_.notify_one();
-  return kNoError;
-}
-
-MidiResult RtMidiOutPort::Unprepare(MidiHeader* header) {
-  if (header == nullptr) return kInvalidParameter;
-  std::lock_guard lock(mutex_);
-  if ((header->flags & kHeaderInQueue) != 0) return kStillPlaying;
-  header->flags &= ~kHeaderPrepared;
-  return kNoError;
-}
-
-MidiResult RtMidiOutPort::Reset() {
-  std::unique_lock lock(mutex_);
-  for (MidiHeader* header : queue_) {
-    header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
-  }
-  queue_.clear();
-  // The header being sent belongs to the sender until it is marked done; the caller may free
-  // every header once this returns.
-  if (!OnSenderThread()) idle_.wait(lock, [&] { return !sending_; });
-  return kNoError;
-}
-
-void RtMidiOutPort::Shutdown() {
-  Reset();
-  std::lock_guard lock(mutex_);
-  stopping_ = true;
-  wake_.notify_all();
-}
-
-void RtMidiOutPort::SenderLoop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
-    MidiHeader* header = queue_.front();
-    queue_.pop_front();
-    sending_ = true;
-    lock.unlock();
-    try {
-      out_->sendMessage(header->data, header->bufferLength);
-    } catch (...) {
-      // A failed send completes like a sent one; the receiving side's time-outs notice the loss.
-    }
-    lock.lock();
-    header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
-    sending_ = false;
-    idle_.notify_all();
-    lock.unlock();
-    try {
-      callback_(this, kMomDone, instance_, reinterpret_cast<uintptr_t>(header), 0);
-    } catch (...) {
-    }
-    lock.lock();
-  }
+  sender_.reset();
+  ReleaseRtMidi(std::move(out_));
 }
 
 }  // namespace orsa::platform::midi

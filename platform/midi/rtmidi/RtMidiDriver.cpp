@@ -3,17 +3,20 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "platform/midi/rtmidi/ApiSelection.h"
+#include "platform/midi/common/Utf8Name.h"
+#include "platform/midi/rtmidi/AlsaSequencer.h"
 #include "platform/midi/rtmidi/InputPort.h"
 #include "platform/midi/rtmidi/OutputPort.h"
-#include "platform/midi/rtmidi/PortName.h"
 #include "platform/midi/rtmidi/RtMidiErrors.h"
 
 namespace orsa::platform::midi {
@@ -23,6 +26,7 @@ constexpr const char* kClientName = "orsa-updater";
 constexpr const char* kListClientName = "orsa-updater-list";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
+constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
 // A driver is handed back only the handles it made, so they are its own port objects.
 RtMidiInPort* Own(MidiInHandle port) {
@@ -32,32 +36,30 @@ RtMidiOutPort* Own(MidiOutHandle port) {
   return static_cast<RtMidiOutPort*>(port);
 }
 
-template <typename Port, typename Handle>
-bool Contains(const std::vector<std::unique_ptr<Port>>& ports, const Handle* port) {
-  return std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.get() == port; });
-}
+// Each open port with the address of its virtual port, which is ours until it closes.
+template <typename Port>
+using OpenPorts = std::map<const void*, std::pair<std::unique_ptr<Port>, AlsaAddress>>;
 
-template <typename Port, typename Handle>
-std::unique_ptr<Port> Take(std::vector<std::unique_ptr<Port>>& ports, const Handle* port) {
-  auto it =
-      std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.get() == port; });
+template <typename Port>
+std::unique_ptr<Port> Take(OpenPorts<Port>& ports, const void* port) {
+  auto it = ports.find(port);
   if (it == ports.end()) return nullptr;
-  std::unique_ptr<Port> taken = std::move(*it);
+  std::unique_ptr<Port> taken = std::move(it->second.first);
   ports.erase(it);
   return taken;
 }
 
 class RtMidiDriver final : public IMidiDriver {
  public:
-  explicit RtMidiDriver(RtMidiApiChoice choice) : choice_(choice) {}
-
   ~RtMidiDriver() override {
     std::vector<std::unique_ptr<RtMidiInPort>> inputs;
     std::vector<std::unique_ptr<RtMidiOutPort>> outputs;
     {
       std::lock_guard lock(portsMutex_);
-      inputs.swap(inputs_);
-      outputs.swap(outputs_);
+      for (auto& [handle, entry] : inputs_) inputs.push_back(std::move(entry.first));
+      for (auto& [handle, entry] : outputs_) outputs.push_back(std::move(entry.first));
+      inputs_.clear();
+      outputs_.clear();
     }
     inputs.clear();
     outputs.clear();
@@ -78,15 +80,21 @@ class RtMidiDriver final : public IMidiDriver {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
+    AlsaAddress chosen;
+    if (!Listed(Direction::kInput, id, chosen)) return kBadDeviceId;
+    std::lock_guard open(openMutex_);
+    AlsaSequencer* sequencer = Sequencer();
+    if (sequencer == nullptr) return kNoDriver;
     try {
-      const std::optional<SelectedApi> api = Api();
-      if (!api || id >= Count(Direction::kInput)) return kBadDeviceId;
-      auto opened = std::make_unique<RtMidiInPort>(api->api, kClientName, callback, instance);
-      opened->Input().openPort(id, kInputPortName);
-      if (!opened->Input().isPortOpen()) return kNoDriver;
+      auto opened =
+          std::make_unique<RtMidiInPort>(RtMidi::LINUX_ALSA, kClientName, callback, instance);
+      opened->Input().openVirtualPort(kInputPortName);
+      const std::optional<AlsaAddress> own =
+          sequencer->FindOwn(kInputPortName, true, TakenAddresses());
+      if (!own || !sequencer->Connect(chosen, *own)) return kNoDriver;
       std::lock_guard lock(portsMutex_);
       *port = opened.get();
-      inputs_.push_back(std::move(opened));
+      inputs_.emplace(*port, std::make_pair(std::move(opened), *own));
       return kNoError;
     } catch (...) {
       return kError;
@@ -97,30 +105,25 @@ class RtMidiDriver final : public IMidiDriver {
     if (!IsOpen(port)) return kInvalidHandle;
     return Prepare(header);
   }
-
   MidiResult UnprepareInputHeader(MidiInHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Unprepare(header);
+    return Own(port)->Messages().Unprepare(header);
   }
-
   MidiResult AddInputBuffer(MidiInHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->AddBuffer(header);
+    return Own(port)->Messages().AddBuffer(header);
   }
-
   MidiResult StartInput(MidiInHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Start();
+    return Own(port)->Messages().Start();
   }
-
   MidiResult StopInput(MidiInHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Stop();
+    return Own(port)->Messages().Stop();
   }
-
   MidiResult ResetInput(MidiInHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Reset();
+    return Own(port)->Messages().Reset();
   }
 
   // Queued headers are returned (as by a reset) rather than refused with kStillPlaying, so that a
@@ -132,16 +135,11 @@ class RtMidiDriver final : public IMidiDriver {
       closed = Take(inputs_, port);
     }
     if (!closed) return kInvalidHandle;
-    try {
-      closed->Shutdown();
-      if (closed->OnCallbackThread()) {
-        // RtMidi's thread cannot close its own input; the next call from outside does.
-        std::lock_guard lock(portsMutex_);
-        closedInputs_.push_back(std::move(closed));
-      }
-      closed.reset();
-    } catch (...) {
-      return kError;
+    closed->Messages().Shutdown();
+    if (closed->Messages().OnCallbackThread()) {
+      // RtMidi's thread cannot close its own input; the next call from outside does.
+      std::lock_guard lock(portsMutex_);
+      closedInputs_.push_back(std::move(closed));
     }
     return kNoError;
   }
@@ -151,17 +149,22 @@ class RtMidiDriver final : public IMidiDriver {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
+    AlsaAddress chosen;
+    if (!Listed(Direction::kOutput, id, chosen)) return kBadDeviceId;
+    std::lock_guard open(openMutex_);
+    AlsaSequencer* sequencer = Sequencer();
+    if (sequencer == nullptr) return kNoDriver;
     try {
-      const std::optional<SelectedApi> api = Api();
-      if (!api || id >= Count(Direction::kOutput)) return kBadDeviceId;
-      auto out = std::make_unique<RtMidiOut>(api->api, kClientName);
+      auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
       out->setErrorCallback(&IgnoreRtMidiError);
-      out->openPort(id, kOutputPortName);
-      if (!out->isPortOpen()) return kNoDriver;
+      out->openVirtualPort(kOutputPortName);
       auto opened = std::make_unique<RtMidiOutPort>(std::move(out), callback, instance);
+      const std::optional<AlsaAddress> own =
+          sequencer->FindOwn(kOutputPortName, false, TakenAddresses());
+      if (!own || !sequencer->Connect(*own, chosen)) return kNoDriver;
       std::lock_guard lock(portsMutex_);
       *port = opened.get();
-      outputs_.push_back(std::move(opened));
+      outputs_.emplace(*port, std::make_pair(std::move(opened), *own));
       return kNoError;
     } catch (...) {
       return kError;
@@ -172,20 +175,17 @@ class RtMidiDriver final : public IMidiDriver {
     if (!IsOpen(port)) return kInvalidHandle;
     return Prepare(header);
   }
-
   MidiResult UnprepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Unprepare(header);
+    return Own(port)->Sender().Unprepare(header);
   }
-
   MidiResult SendLong(MidiOutHandle port, MidiHeader* header) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Send(header);
+    return Own(port)->Sender().Send(header);
   }
-
   MidiResult ResetOutput(MidiOutHandle port) override {
     if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Reset();
+    return Own(port)->Sender().Reset();
   }
 
   MidiResult CloseOutput(MidiOutHandle port) override {
@@ -195,18 +195,18 @@ class RtMidiDriver final : public IMidiDriver {
       closed = Take(outputs_, port);
     }
     if (!closed) return kInvalidHandle;
-    try {
-      closed->Shutdown();
-      if (closed->OnSenderThread()) {
-        // The sender thread cannot join itself; the next call from outside ends it.
-        std::lock_guard lock(portsMutex_);
-        closedOutputs_.push_back(std::move(closed));
-      }
-      closed.reset();
-    } catch (...) {
-      return kError;
+    closed->Sender().Shutdown();
+    if (closed->Sender().OnSenderThread()) {
+      // The sender thread cannot join itself; the next call from outside ends it.
+      std::lock_guard lock(portsMutex_);
+      closedOutputs_.push_back(std::move(closed));
     }
     return kNoError;
+  }
+
+  void CloseForExit() override {
+    std::unique_lock lock(listMutex_, std::try_to_lock);
+    if (lock.owns_lock() && sequencer_) sequencer_->Close();
   }
 
  private:
@@ -222,109 +222,100 @@ class RtMidiDriver final : public IMidiDriver {
 
   bool IsOpen(const MidiInPort* port) {
     std::lock_guard lock(portsMutex_);
-    return port != nullptr && Contains(inputs_, port);
+    return port != nullptr && inputs_.count(port) != 0;
   }
-
   bool IsOpen(const MidiOutPort* port) {
     std::lock_guard lock(portsMutex_);
-    return port != nullptr && Contains(outputs_, port);
+    return port != nullptr && outputs_.count(port) != 0;
+  }
+
+  std::set<AlsaAddress> TakenAddresses() {
+    std::set<AlsaAddress> taken;
+    std::lock_guard lock(portsMutex_);
+    for (const auto& [handle, entry] : inputs_) taken.insert(entry.second);
+    for (const auto& [handle, entry] : outputs_) taken.insert(entry.second);
+    return taken;
   }
 
   // Ports closed from their own callback thread, destroyed here on a caller's thread.
   void ReapClosed() {
     std::vector<std::unique_ptr<RtMidiInPort>> inputs;
     std::vector<std::unique_ptr<RtMidiOutPort>> outputs;
-    {
-      std::lock_guard lock(portsMutex_);
-      auto inputsHere =
-          std::stable_partition(closedInputs_.begin(), closedInputs_.end(),
-                                [](const auto& port) { return port->OnCallbackThread(); });
-      std::move(inputsHere, closedInputs_.end(), std::back_inserter(inputs));
-      closedInputs_.erase(inputsHere, closedInputs_.end());
-      auto outputsHere =
-          std::stable_partition(closedOutputs_.begin(), closedOutputs_.end(),
-                                [](const auto& port) { return port->OnSenderThread(); });
-      std::move(outputsHere, closedOutputs_.end(), std::back_inserter(outputs));
-      closedOutputs_.erase(outputsHere, closedOutputs_.end());
-    }
+    std::lock_guard lock(portsMutex_);
+    auto inputsHere =
+        std::stable_partition(closedInputs_.begin(), closedInputs_.end(),
+                              [](const auto& port) { return port->Messages().OnCallbackThread(); });
+    std::move(inputsHere, closedInputs_.end(), std::back_inserter(inputs));
+    closedInputs_.erase(inputsHere, closedInputs_.end());
+    auto outputsHere =
+        std::stable_partition(closedOutputs_.begin(), closedOutputs_.end(),
+                              [](const auto& port) { return port->Sender().OnSenderThread(); });
+    std::move(outputsHere, closedOutputs_.end(), std::back_inserter(outputs));
+    closedOutputs_.erase(outputsHere, closedOutputs_.end());
   }
 
-  // The API in use; once one serves, the driver stays with it.
-  std::optional<SelectedApi> Api() {
+  // The sequencer view, opened at first use and again while it cannot be.
+  AlsaSequencer* Sequencer() {
     std::lock_guard lock(listMutex_);
-    if (!api_) api_ = SelectApi(choice_);
-    return api_;
-  }
-
-  // The RtMidi objects that list the ports, made once the API serves.
-  bool EnsureListers() {
-    if (listIn_ && listOut_) return true;
-    if (!api_) api_ = SelectApi(choice_);
-    if (!api_) return false;
-    auto in = std::make_unique<RtMidiIn>(api_->api, kListClientName);
-    in->setErrorCallback(&IgnoreRtMidiError);
-    auto out = std::make_unique<RtMidiOut>(api_->api, kListClientName);
-    out->setErrorCallback(&IgnoreRtMidiError);
-    listIn_ = std::move(in);
-    listOut_ = std::move(out);
-    return true;
-  }
-
-  RtMidi& Lister(Direction direction) {
-    if (direction == Direction::kInput) return *listIn_;
-    return *listOut_;
+    if (!sequencer_ && AlsaSequencerPresent()) sequencer_ = AlsaSequencer::Open(kListClientName);
+    return sequencer_.get();
   }
 
   uint32_t Count(Direction direction) {
+    AlsaSequencer* sequencer = Sequencer();
+    std::vector<AlsaListedPort> listed;
+    if (sequencer != nullptr) listed = sequencer->List(direction == Direction::kInput);
     std::lock_guard lock(listMutex_);
-    try {
-      if (!EnsureListers()) return 0;
-      return Lister(direction).getPortCount();
-    } catch (...) {
-      return 0;
-    }
+    std::vector<AlsaListedPort>& snapshot = Snapshot(direction);
+    snapshot = std::move(listed);
+    return static_cast<uint32_t>(snapshot.size());
   }
 
   MidiResult Name(Direction direction, uint32_t id, std::wstring& name) {
     name.clear();
     std::lock_guard lock(listMutex_);
-    try {
-      if (!EnsureListers()) return kBadDeviceId;
-      RtMidi& lister = Lister(direction);
-      if (id >= lister.getPortCount()) return kBadDeviceId;
-      const std::string full = lister.getPortName(id);
-      // RtMidi reports a port that vanished meanwhile with an empty name.
-      if (full.empty()) return kBadDeviceId;
-      name = DevicePortName(api_->naming, full);
-      return kNoError;
-    } catch (...) {
-      name.clear();
-      return kError;
-    }
+    const std::vector<AlsaListedPort>& snapshot = Snapshot(direction);
+    if (id >= snapshot.size()) return kBadDeviceId;
+    name = WideFromUtf8(snapshot[id].name);
+    return kNoError;
   }
 
-  const RtMidiApiChoice choice_;
+  bool Listed(Direction direction, uint32_t id, AlsaAddress& address) {
+    std::lock_guard lock(listMutex_);
+    const std::vector<AlsaListedPort>& snapshot = Snapshot(direction);
+    if (id >= snapshot.size()) return false;
+    address = snapshot[id].address;
+    return true;
+  }
+
+  std::vector<AlsaListedPort>& Snapshot(Direction direction) {
+    return direction == Direction::kInput ? listedInputs_ : listedOutputs_;
+  }
+
+  // Serializes opening, so that the port RtMidi has just made is the only new one of ours.
+  std::mutex openMutex_;
 
   std::mutex listMutex_;
-  std::optional<SelectedApi> api_;
-  std::unique_ptr<RtMidiIn> listIn_;
-  std::unique_ptr<RtMidiOut> listOut_;
+  std::unique_ptr<AlsaSequencer> sequencer_;
+  std::vector<AlsaListedPort> listedInputs_;
+  std::vector<AlsaListedPort> listedOutputs_;
 
   std::mutex portsMutex_;
-  std::vector<std::unique_ptr<RtMidiInPort>> inputs_;
-  std::vector<std::unique_ptr<RtMidiOutPort>> outputs_;
+  OpenPorts<RtMidiInPort> inputs_;
+  OpenPorts<RtMidiOutPort> outputs_;
   std::vector<std::unique_ptr<RtMidiInPort>> closedInputs_;
   std::vector<std::unique_ptr<RtMidiOutPort>> closedOutputs_;
 };
 
 }  // namespace
 
-std::shared_ptr<IMidiDriver> CreateRtMidiDriver(RtMidiApiChoice api) {
-  return std::make_shared<RtMidiDriver>(api);
+std::shared_ptr<IMidiDriver> CreateRtMidiDriver() {
+  return std::make_shared<RtMidiDriver>();
 }
 
-bool RtMidiAvailable() {
-  return true;
+bool AlsaSequencerPresent() {
+  std::error_code error;
+  return std::filesystem::exists(kAlsaSequencerDevice, error);
 }
 
 }  // namespace orsa::platform::midi

@@ -1,23 +1,21 @@
 #pragma once
-// The RtMidi backend: ALSA sequencer or JACK on Linux, CoreMIDI on macOS.
+// The RtMidi backend on the ALSA sequencer. RtMidi carries the data through virtual ports of our
+// own; the driver lists the other clients' ports by address and subscribes ours to the chosen one
+// by that address, so the port opened is the port that was listed whatever came or went in
+// between. Port ids refer to the last listing of their direction; the driver's own ports are never
+// listed.
 
 #include <memory>
-#include <string>
 
 #include "platform/midi/MidiDriver.h"
 
 namespace orsa::platform::midi {
 
-enum class RtMidiApiChoice {
-  kAuto,  // ALSA when /dev/snd/seq exists, else JACK when a server runs, else no ports
-  kAlsa,
-  kJack,
-};
+// Never fails: while the sequencer cannot be opened the driver lists no ports, and tries again at
+// each listing.
+std::shared_ptr<IMidiDriver> CreateRtMidiDriver();
 
-// Never fails: where the chosen API is unavailable the driver lists no ports.
-std::shared_ptr<IMidiDriver> CreateRtMidiDriver(RtMidiApiChoice api);
-
-// Whether the backend was built in.
-bool RtMidiAvailable();
+// Whether the ALSA sequencer's device exists.
+bool AlsaSequencerPresent();
 
 }  // namespace orsa::platform::midi

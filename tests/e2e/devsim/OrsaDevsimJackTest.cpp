@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/midi/rtmidi/RtMidiDriver.h"
+#include "platform/midi/jack/JackDriver.h"
 #include "tests/unit/devsim/HostConnection.h"
 
 extern char** environ;
@@ -75,7 +75,7 @@ size_t Count(const std::vector<std::wstring>& names) {
 }
 
 TEST(OrsaDevsimOnJack, ShowsTwoPortsOfEqualNameAndAnswersAHeartbeatRequest) {
-  auto driver = platform::midi::CreateRtMidiDriver(platform::midi::RtMidiApiChoice::kJack);
+  auto driver = platform::midi::CreateJackDriver();
   DevsimProcess devsim({"--api=jack", "--profile=instant", "--heartbeat-period=0"});
   ASSERT_TRUE(WaitUntil([&] { return DevicePresent(*driver); }));
   EXPECT_EQ(Count(PortNamesOf(*driver, true)), 1u);
@@ -93,7 +93,7 @@ TEST(OrsaDevsimOnJack, ShowsTwoPortsOfEqualNameAndAnswersAHeartbeatRequest) {
 }
 
 TEST(OrsaDevsimOnJack, MainRebootTakesThePortsAwayAndBringsThemBackInUpdateMode) {
-  auto driver = platform::midi::CreateRtMidiDriver(platform::midi::RtMidiApiChoice::kJack);
+  auto driver = platform::midi::CreateJackDriver();
   DevsimProcess devsim({"--api=jack", "--model=1", "--reboot-time=1000"});
   ASSERT_TRUE(WaitUntil([&] { return DevicePresent(*driver); }));
   {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/midi/rtmidi/RtMidiDriver.h"
+#include "platform/midi/SystemDriver.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -35,14 +35,14 @@ void ExpectNoPorts(IMidiDriver& driver) {
   EXPECT_EQ(driver.CloseOutput(out), kInvalidHandle);
 }
 
-TEST(RtMidiWithoutServer, JackListsNoPortsAndRefusesToOpen) {
-  ExpectNoPorts(*CreateRtMidiDriver(RtMidiApiChoice::kJack));
+TEST(SystemMidiWithoutServer, JackListsNoPortsAndRefusesToOpen) {
+  ExpectNoPorts(*CreateSystemMidiDriver(SystemMidiApi::kJack));
 }
 
-TEST(RtMidiWithoutServer, AutoWithoutSequencerOrServerListsNoPorts) {
+TEST(SystemMidiWithoutServer, AutoWithoutSequencerOrServerListsNoPorts) {
   if (std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "an ALSA sequencer is present";
-  ExpectNoPorts(*CreateRtMidiDriver(RtMidiApiChoice::kAuto));
-  ExpectNoPorts(*CreateRtMidiDriver(RtMidiApiChoice::kAlsa));
+  ExpectNoPorts(*CreateSystemMidiDriver(SystemMidiApi::kAuto));
+  ExpectNoPorts(*CreateSystemMidiDriver(SystemMidiApi::kAlsa));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The RtMidi driver against a real JACK server (started by the CTest fixture). The device's side is
+// The JACK driver against a real JACK server (started by the CTest fixture). The device's side is
 // a plain RtMidi client pair with ports of equal short names, as a real device shows up.
 #include <RtMidi.h>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/midi/rtmidi/ReleaseOutput.h"
-#include "platform/midi/rtmidi/RtMidiDriver.h"
+#include "platform/midi/jack/JackDriver.h"
+#include "platform/midi/rtmidi/ReleaseRtMidi.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -61,13 +62,16 @@ class Inbox {
 // because port names are unique per client.
 class Endpoint {
  public:
-  Endpoint() {
-    out_->openVirtualPort(kDeviceName);
-    in_.ignoreTypes(false, false, false);
-    in_.setCallback(&Endpoint::OnMessage, this);
-    in_.openVirtualPort(kDeviceName);
+  explicit Endpoint(const char* name = kDeviceName) {
+    out_->openVirtualPort(name);
+    in_->ignoreTypes(false, false, false);
+    in_->setCallback(&Endpoint::OnMessage, this);
+    in_->openVirtualPort(name);
   }
-  ~Endpoint() { ReleaseRtMidiOut(std::move(out_)); }
+  ~Endpoint() {
+    ReleaseRtMidi(std::move(out_));
+    ReleaseRtMidi(std::move(in_));
+  }
 
   void Send(const Bytes& message) { out_->sendMessage(message.data(), message.size()); }
   std::optional<Bytes> Receive() { return received_.Take(); }
@@ -82,7 +86,8 @@ class Endpoint {
   Inbox<Bytes> received_;
   std::unique_ptr<RtMidiOut> out_ =
       std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "orsa-test-device-out");
-  RtMidiIn in_{RtMidi::UNIX_JACK, "orsa-test-device-in"};
+  std::unique_ptr<RtMidiIn> in_ =
+      std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "orsa-test-device-in");
 };
 
 struct InputEvent {
@@ -169,17 +174,46 @@ class HostOutput {
   Inbox<MidiHeader*> done_;
 };
 
-std::optional<uint32_t> FindByName(IMidiDriver& driver, bool input) {
-  const uint32_t count = input ? driver.InputCount() : driver.OutputCount();
-  for (uint32_t id = 0; id < count; ++id) {
-    std::wstring name;
-    const MidiResult result = input ? driver.InputName(id, name) : driver.OutputName(id, name);
-    if (result == kNoError && name == kListedName) return id;
+std::vector<std::wstring> ListNames(IMidiDriver& driver, bool input) {
+  std::vector<std::wstring> names(input ? driver.InputCount() : driver.OutputCount());
+  for (uint32_t id = 0; id < names.size(); ++id) {
+    if (input) {
+      driver.InputName(id, names[id]);
+    } else {
+      driver.OutputName(id, names[id]);
+    }
+  }
+  return names;
+}
+
+std::optional<uint32_t> FindByName(IMidiDriver& driver, bool input,
+                                   const std::wstring& wanted = kListedName) {
+  const std::vector<std::wstring> names = ListNames(driver, input);
+  for (uint32_t id = 0; id < names.size(); ++id) {
+    if (names[id] == wanted) return id;
   }
   return std::nullopt;
 }
 
-class RtMidiJackTest : public testing::Test {
+// Another program on the server whose MIDI ports come and go.
+class OtherProgram {
+ public:
+  OtherProgram() { client_ = jack_client_open("orsa-test-other", JackNoStartServer, nullptr); }
+  ~OtherProgram() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  bool Running() const { return client_ != nullptr; }
+  // A port the updater could write to (an input of this program).
+  jack_port_t* Add(const char* name) {
+    return jack_port_register(client_, name, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  }
+  void Remove(jack_port_t* port) { jack_port_unregister(client_, port); }
+
+ private:
+  jack_client_t* client_ = nullptr;
+};
+
+class JackDriverTest : public testing::Test {
  protected:
   void SetUp() override {
     inputId_ = FindByName(*driver_, true);
@@ -198,12 +232,12 @@ class RtMidiJackTest : public testing::Test {
   }
 
   Endpoint endpoint_;
-  std::shared_ptr<IMidiDriver> driver_ = CreateRtMidiDriver(RtMidiApiChoice::kJack);
+  std::shared_ptr<IMidiDriver> driver_ = CreateJackDriver();
   std::optional<uint32_t> inputId_;
   std::optional<uint32_t> outputId_;
 };
 
-TEST_F(RtMidiJackTest, ListsTheDeviceUnderItsShortNameInBothDirections) {
+TEST_F(JackDriverTest, ListsTheDeviceUnderItsShortNameInBothDirections) {
   std::wstring name;
   EXPECT_EQ(driver_->InputName(*inputId_, name), kNoError);
   EXPECT_EQ(name, kListedName);
@@ -220,7 +254,7 @@ TEST_F(RtMidiJackTest, ListsTheDeviceUnderItsShortNameInBothDirections) {
   EXPECT_EQ(port, nullptr);
 }
 
-TEST_F(RtMidiJackTest, SystemExclusiveReachesTheDeviceAndReportsDone) {
+TEST_F(JackDriverTest, SystemExclusiveReachesTheDeviceAndReportsDone) {
   HostOutput output(*driver_, *outputId_);
   for (const size_t length : {11u, 532u}) {
     SCOPED_TRACE(length);
@@ -236,7 +270,7 @@ TEST_F(RtMidiJackTest, SystemExclusiveReachesTheDeviceAndReportsDone) {
   }
 }
 
-TEST_F(RtMidiJackTest, SystemExclusiveFromTheDeviceFillsTheQueuedHeaderPieceByPiece) {
+TEST_F(JackDriverTest, SystemExclusiveFromTheDeviceFillsTheQueuedHeaderPieceByPiece) {
   HostInput input(*driver_, *inputId_);
   ASSERT_EQ(input.QueueHeader(), kNoError);
   ASSERT_EQ(input.Start(), kNoError);
@@ -265,7 +299,7 @@ TEST_F(RtMidiJackTest, SystemExclusiveFromTheDeviceFillsTheQueuedHeaderPieceByPi
   }
 }
 
-TEST_F(RtMidiJackTest, SystemExclusiveWithNoHeaderQueuedIsLost) {
+TEST_F(JackDriverTest, SystemExclusiveWithNoHeaderQueuedIsLost) {
   HostInput input(*driver_, *inputId_);
   input.RequeueAfterDelivery(false);
   ASSERT_EQ(input.Start(), kNoError);
@@ -296,7 +330,7 @@ TEST_F(RtMidiJackTest, SystemExclusiveWithNoHeaderQueuedIsLost) {
   EXPECT_EQ(next->message, kMimData);
 }
 
-TEST_F(RtMidiJackTest, ResetInputReturnsTheQueuedHeaderEmpty) {
+TEST_F(JackDriverTest, ResetInputReturnsTheQueuedHeaderEmpty) {
   HostInput input(*driver_, *inputId_);
   ASSERT_EQ(input.QueueHeader(), kNoError);
   ASSERT_EQ(input.Start(), kNoError);
@@ -313,7 +347,7 @@ TEST_F(RtMidiJackTest, ResetInputReturnsTheQueuedHeaderEmpty) {
   EXPECT_EQ(input.Unprepare(), kNoError);
 }
 
-TEST_F(RtMidiJackTest, MessagesSentWithoutWaitingArriveCompleteAndInOrder) {
+TEST_F(JackDriverTest, MessagesSentWithoutWaitingArriveCompleteAndInOrder) {
   HostOutput output(*driver_, *outputId_);
   constexpr size_t kMessages = 32;
   std::vector<Bytes> messages(kMessages, SystemExclusive(532));
@@ -329,7 +363,7 @@ TEST_F(RtMidiJackTest, MessagesSentWithoutWaitingArriveCompleteAndInOrder) {
   }
 }
 
-TEST_F(RtMidiJackTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {
+TEST_F(JackDriverTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {
   HostOutput output(*driver_, *outputId_);
   constexpr size_t kMessages = 64;
   std::vector<Bytes> messages(kMessages, SystemExclusive(532));
@@ -373,7 +407,7 @@ struct HeldCallback {
   }
 };
 
-TEST_F(RtMidiJackTest, CloseInputWaitsForTheCallbackInProgress) {
+TEST_F(JackDriverTest, CloseInputWaitsForTheCallbackInProgress) {
   HeldCallback held;
   MidiInHandle port = nullptr;
   ASSERT_EQ(driver_->OpenInput(&port, *inputId_, &HeldCallback::OnInput, &held), kNoError);
@@ -413,7 +447,7 @@ struct SelfClosing {
   }
 };
 
-TEST_F(RtMidiJackTest, PortsCloseFromInsideTheirOwnCallbacks) {
+TEST_F(JackDriverTest, PortsCloseFromInsideTheirOwnCallbacks) {
   SelfClosing closing{driver_.get(), {}};
   MidiInHandle in = nullptr;
   ASSERT_EQ(driver_->OpenInput(&in, *inputId_, &SelfClosing::OnInput, &closing), kNoError);
@@ -432,6 +466,69 @@ TEST_F(RtMidiJackTest, PortsCloseFromInsideTheirOwnCallbacks) {
   EXPECT_EQ(driver_->SendLong(out, &header), kInvalidHandle);
 
   // The ports closed on their own threads are released here; the device stays reachable.
+  HostInput input(*driver_, *inputId_);
+  ASSERT_EQ(input.Start(), kNoError);
+  ExpectShortMessageArrives(input);
+}
+
+TEST_F(JackDriverTest, ItsOwnPortsAreNeverListed) {
+  const std::vector<std::wstring> inputsBefore = ListNames(*driver_, true);
+  const std::vector<std::wstring> outputsBefore = ListNames(*driver_, false);
+  HostInput input(*driver_, *inputId_);
+  HostOutput output(*driver_, *outputId_);
+  EXPECT_EQ(ListNames(*driver_, true), inputsBefore);
+  EXPECT_EQ(ListNames(*driver_, false), outputsBefore);
+}
+
+// Ports of other programs that are removed before the listing and added between the listing and
+// the opening renumber the server's ports, and the driver's own port takes a freed slot; the port
+// opened is still the one listed.
+TEST_F(JackDriverTest, ThePortOpenedIsThePortListedWhateverCameOrWentBetween) {
+  OtherProgram other;
+  ASSERT_TRUE(other.Running());
+  jack_port_t* below = other.Add("below");
+  Endpoint second("ORSA70M/SECOND");
+  other.Remove(below);
+
+  const auto inputId = FindByName(*driver_, true, L"ORSA70M/SECOND");
+  const auto outputId = FindByName(*driver_, false, L"ORSA70M/SECOND");
+  ASSERT_TRUE(inputId.has_value());
+  ASSERT_TRUE(outputId.has_value());
+  HostInput input(*driver_, *inputId);
+  other.Add("between");
+  HostOutput output(*driver_, *outputId);
+
+  Bytes message = SystemExclusive(11);
+  MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+  ASSERT_EQ(output.Send(header), kNoError);
+  EXPECT_EQ(second.Receive(), message);
+
+  ASSERT_EQ(input.QueueHeader(), kNoError);
+  ASSERT_EQ(input.Start(), kNoError);
+  second.Send(SystemExclusive(532));
+  const auto event = input.Next();
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->message, kMimLongData);
+  EXPECT_EQ(event->bytes.size(), kReceiveBufferLength);
+}
+
+TEST_F(JackDriverTest, APortGoneSinceTheListingIsRefused) {
+  auto gone = std::make_unique<Endpoint>("ORSA70M/GONE");
+  const auto inputId = FindByName(*driver_, true, L"ORSA70M/GONE");
+  const auto outputId = FindByName(*driver_, false, L"ORSA70M/GONE");
+  ASSERT_TRUE(inputId.has_value());
+  ASSERT_TRUE(outputId.has_value());
+  gone.reset();
+
+  MidiInHandle in = nullptr;
+  EXPECT_EQ(driver_->OpenInput(&in, *inputId, &HeldCallback::OnInput, nullptr), kNoDriver);
+  EXPECT_EQ(in, nullptr);
+  MidiOutHandle out = nullptr;
+  EXPECT_EQ(driver_->OpenOutput(
+                &out, *outputId, [](auto...) {}, nullptr),
+            kNoDriver);
+  EXPECT_EQ(out, nullptr);
+  // Nothing of the refused opens is left listed or open: the device's pair still opens.
   HostInput input(*driver_, *inputId_);
   ASSERT_EQ(input.Start(), kNoError);
   ExpectShortMessageArrives(input);

@@ -1,6 +1,5 @@
-#include "platform/midi/rtmidi/PortName.h"
+#include "platform/midi/common/Utf8Name.h"
 
-#include <cctype>
 #include <cstdint>
 
 namespace orsa::platform::midi {
@@ -8,37 +7,7 @@ namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool AllDigits(const std::string& text, size_t begin, size_t end) {
-  if (begin >= end) return false;
-  for (size_t i = begin; i < end; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
-}
-
-// Drops a trailing " <client>:<port>" address, which ALSA ports carry after their name.
-std::string WithoutAlsaAddress(const std::string& name) {
-  const size_t space = name.rfind(' ');
-  if (space == std::string::npos) return name;
-  const size_t colon = name.find(':', space);
-  if (colon == std::string::npos) return name;
-  if (!AllDigits(name, space + 1, colon) || !AllDigits(name, colon + 1, name.size())) return name;
-  return name.substr(0, space);
-}
-
-// Everything after the first ':' (client names come first in both APIs).
-std::string AfterClient(const std::string& name) {
-  const size_t colon = name.find(':');
-  return colon == std::string::npos ? name : name.substr(colon + 1);
-}
-
 }  // namespace
-
-std::wstring DevicePortName(PortNaming naming, const std::string& rtMidiName) {
-  const std::string base =
-      naming == PortNaming::kAlsa ? WithoutAlsaAddress(rtMidiName) : rtMidiName;
-  return WideFromUtf8(AfterClient(base));
-}
 
 std::wstring WideFromUtf8(const std::string& text) {
   std::wstring out;

@@ -1,0 +1,124 @@
+#include "platform/midi/jack/JackClient.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace orsa::platform::midi {
+namespace {
+
+// Enough names for every port a driver ever holds open at once.
+constexpr int kMaxPortsOfOneName = 64;
+
+thread_local bool onProcessThread = false;
+
+// A name list from JACK, freed with JACK's own allocator.
+struct PortNames {
+  const char** names;
+  ~PortNames() {
+    if (names != nullptr) jack_free(names);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<JackClient> JackClient::Open(const std::string& name) {
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (client == nullptr) return nullptr;
+  std::shared_ptr<JackClient> opened(new JackClient(client));
+  jack_set_process_callback(client, &JackClient::OnProcess, opened.get());
+  jack_on_shutdown(client, &JackClient::OnShutdown, opened.get());
+  if (jack_activate(client) != 0) {
+    opened->Close();
+    return nullptr;
+  }
+  return opened;
+}
+
+JackClient::JackClient(jack_client_t* client) : client_(client) {}
+
+JackClient::~JackClient() {
+  Close();
+}
+
+void JackClient::Close() {
+  std::unique_lock lock(use_);
+  if (client_ == nullptr) return;
+  alive_.store(false, std::memory_order_release);
+  // Closing deactivates first, which waits for the cycle in progress: after it no callback runs.
+  jack_client_close(client_);
+  client_ = nullptr;
+}
+
+std::vector<JackListedPort> JackClient::List(unsigned long flags) {
+  std::vector<JackListedPort> listed;
+  std::shared_lock lock(use_);
+  if (client_ == nullptr || !Alive()) return listed;
+  const PortNames ports{jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)};
+  if (ports.names == nullptr) return listed;
+  for (const char** name = ports.names; *name != nullptr; ++name) {
+    jack_port_t* port = jack_port_by_name(client_, *name);
+    // Gone since the list was made, or one of ours.
+    if (port == nullptr || jack_port_is_mine(client_, port)) continue;
+    listed.push_back({*name, jack_port_short_name(port)});
+  }
+  return listed;
+}
+
+jack_port_t* JackClient::Register(const std::string& baseName, unsigned long flags) {
+  std::shared_lock lock(use_);
+  if (client_ == nullptr || !Alive()) return nullptr;
+  // JACK refuses a name already taken in this client; the next one is tried then.
+  for (int n = 1; n <= kMaxPortsOfOneName; ++n) {
+    const std::string name = n == 1 ? baseName : baseName + "-" + std::to_string(n);
+    jack_port_t* port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    if (port != nullptr) return port;
+  }
+  return nullptr;
+}
+
+void JackClient::Unregister(jack_port_t* port) {
+  std::shared_lock lock(use_);
+  if (client_ == nullptr || port == nullptr || !Alive()) return;
+  jack_port_unregister(client_, port);
+}
+
+bool JackClient::Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource) {
+  std::shared_lock lock(use_);
+  if (client_ == nullptr || ours == nullptr || !Alive()) return false;
+  const char* own = jack_port_name(ours);
+  const int result = oursIsSource ? jack_connect(client_, own, theirs.c_str())
+                                  : jack_connect(client_, theirs.c_str(), own);
+  return result == 0 || result == EEXIST;
+}
+
+void JackClient::Attach(JackEndpoint* endpoint) {
+  std::lock_guard lock(process_);
+  endpoints_.push_back(endpoint);
+}
+
+void JackClient::Detach(JackEndpoint* endpoint) {
+  std::lock_guard lock(process_);
+  endpoints_.erase(std::remove(endpoints_.begin(), endpoints_.end(), endpoint), endpoints_.end());
+}
+
+bool JackClient::OnProcessThread() {
+  return onProcessThread;
+}
+
+int JackClient::OnProcess(jack_nframes_t frames, void* self) {
+  auto& client = *static_cast<JackClient*>(self);
+  onProcessThread = true;
+  {
+    std::lock_guard lock(client.process_);
+    for (JackEndpoint* endpoint : client.endpoints_) endpoint->Process(frames);
+  }
+  onProcessThread = false;
+  return 0;
+}
+
+void JackClient::OnShutdown(void* self) {
+  static_cast<JackClient*>(self)->alive_.store(false, std::memory_order_release);
+}
+
+}  // namespace orsa::platform::midi

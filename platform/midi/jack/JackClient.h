@@ -1,0 +1,79 @@
+#pragma once
+// One JACK client serving every port of a driver. Its process callback moves MIDI between the
+// registered ports and their endpoints; everything else (listing, registering, connecting) is
+// called on the caller's thread. Ports are found and connected by their full JACK names, which
+// stay the same whatever other clients register or remove meanwhile.
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace orsa::platform::midi {
+
+// What the process callback serves: a port of ours and what it reads or writes each cycle.
+class JackEndpoint {
+ public:
+  virtual ~JackEndpoint() = default;
+  // On JACK's process thread, under the client's process lock.
+  virtual void Process(jack_nframes_t frames) = 0;
+};
+
+// A MIDI port of another client, as listed.
+struct JackListedPort {
+  std::string fullName;   // "client:port", the identity the port is connected by
+  std::string shortName;  // "port", the name shown
+};
+
+class JackClient {
+ public:
+  // Null when no server answers; never starts one.
+  static std::shared_ptr<JackClient> Open(const std::string& name);
+  ~JackClient();
+  JackClient(const JackClient&) = delete;
+  JackClient& operator=(const JackClient&) = delete;
+
+  // False once the server has shut the client down or it was closed for exit.
+  bool Alive() const { return alive_.load(std::memory_order_acquire); }
+
+  // Other clients' MIDI ports with all of `flags` (JackPortIsOutput: ports to read from), in the
+  // server's order. Never this client's own ports.
+  std::vector<JackListedPort> List(unsigned long flags);
+
+  // Registers a port of ours with a name not yet taken in this client ("in", "in-2", ...).
+  jack_port_t* Register(const std::string& baseName, unsigned long flags);
+  void Unregister(jack_port_t* port);
+  // Connects a port of ours with another client's port by its full name; false when that port
+  // is gone (or the connection is refused).
+  bool Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource);
+
+  // The endpoint is served from the next cycle on; once Detach returns, no cycle touches it.
+  void Attach(JackEndpoint* endpoint);
+  void Detach(JackEndpoint* endpoint);
+  // Whether the calling thread is running this client's process callback.
+  static bool OnProcessThread();
+
+  // Deactivates and closes the client now; later calls do nothing. Waits for calls in progress
+  // on other threads, and for the cycle in progress.
+  void Close();
+
+ private:
+  explicit JackClient(jack_client_t* client);
+  static int OnProcess(jack_nframes_t frames, void* self);
+  static void OnShutdown(void* self);
+
+  // Held shared around every call into JACK made with the client, exclusively to close it.
+  std::shared_mutex use_;
+  jack_client_t* client_;
+  std::atomic<bool> alive_{true};
+
+  // Serializes the endpoint list with the process callback; never held across a call into JACK.
+  std::mutex process_;
+  std::vector<JackEndpoint*> endpoints_;
+};
+
+}  // namespace orsa::platform::midi

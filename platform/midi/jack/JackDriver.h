@@ -1,0 +1,19 @@
+#pragma once
+// The JACK backend, on the JACK library itself: one client for all of a driver's ports. Port ids
+// refer to the last listing of their direction, and a port is opened by connecting a port of ours
+// with the listed port by its full JACK name, so the port opened is the port that was chosen
+// whatever registered or vanished in between. The driver's own ports are never listed.
+
+#include <memory>
+
+#include "platform/midi/MidiDriver.h"
+
+namespace orsa::platform::midi {
+
+// Never fails: while no server answers, the driver lists no ports and asks again at each listing.
+std::shared_ptr<IMidiDriver> CreateJackDriver();
+
+// Whether a JACK server answers now; never starts one.
+bool JackServerRunning();
+
+}  // namespace orsa::platform::midi

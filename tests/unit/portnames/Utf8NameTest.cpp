@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "platform/midi/common/Utf8Name.h"
+
+namespace orsa::platform::midi {
+namespace {
+
+struct NameCase {
+  const char* label;
+  std::string reported;
+  std::wstring listed;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class Utf8NameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(Utf8NameTest, ListsTheNameAsTheSystemReportsIt) {
+  EXPECT_EQ(WideFromUtf8(GetParam().reported), GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Utf8NameTest,
+    testing::Values(NameCase{"Device", "ORSA70M/ORSA70MX", L"ORSA70M/ORSA70MX"},
+                    NameCase{"UsbDuplexPort", "ORSA70M/ORSA70MX MIDI 1",
+                             L"ORSA70M/ORSA70MX MIDI 1"},
+                    NameCase{"TwoAndThreeBytes", "K\xC3\xA9\xE2\x82\xAC", L"K\u00E9\u20AC"},
+                    NameCase{"FourBytes", "\xF0\x9F\x8E\xB9", std::wstring(L"\U0001F3B9")},
+                    NameCase{"CutSequence", "bad\xC3", L"bad\uFFFD"},
+                    NameCase{"StrayContinuation", "a\x80z", L"a\uFFFDz"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace orsa::platform::midi
