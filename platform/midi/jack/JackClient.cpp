@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 namespace orsa::platform::midi {
 namespace {
@@ -10,6 +11,10 @@ namespace {
 constexpr int kMaxPortsOfOneName = 64;
 
 thread_local bool onProcessThread = false;
+
+// The library prints every failed attempt to reach a server; a search repeats them every few
+// seconds while none runs, and the driver reports failures through its results instead.
+void Silent(const char*) {}
 
 // A name list from JACK, freed with JACK's own allocator.
 struct PortNames {
@@ -21,7 +26,16 @@ struct PortNames {
 
 }  // namespace
 
+void JackClient::SilenceLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    jack_set_error_function(&Silent);
+    jack_set_info_function(&Silent);
+  });
+}
+
 std::shared_ptr<JackClient> JackClient::Open(const std::string& name) {
+  SilenceLibrary();
   jack_status_t status{};
   jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
   if (client == nullptr) return nullptr;

@@ -31,6 +31,9 @@ struct JackListedPort {
 
 class JackClient {
  public:
+  // Turns off the library's own printing of failures, which the driver reports as results.
+  static void SilenceLibrary();
+
   // Null when no server answers; never starts one.
   static std::shared_ptr<JackClient> Open(const std::string& name);
   ~JackClient();

@@ -308,6 +308,7 @@ std::shared_ptr<IMidiDriver> CreateJackDriver() {
 }
 
 bool JackServerRunning() {
+  JackClient::SilenceLibrary();
   jack_status_t status{};
   jack_client_t* client = jack_client_open(kProbeClientName, JackNoStartServer, &status);
   if (client == nullptr) return false;
