@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "app/cli/ProgramExit.h"
 #include "app/cli/Report.h"
 
 namespace orsa::cli {
@@ -16,14 +17,22 @@ class Interrupts {
   // Where interrupts arrive as a signal, blocks it in this thread and in every thread started
   // after it, so that only the watching thread takes it; call first in main.
   static void BlockInThisAndLaterThreads();
-  // Starts watching for Ctrl+C. The second one, or the first outside an update run, ends the
-  // process with kInterruptedStatus.
-  static void Watch(IReport& report);
+  // Starts watching for Ctrl+C; warnings go to `report`, and the program ends through `exit`.
+  static void Watch(IReport& report, ProgramExit& exit);
   static void SetUpdating(bool updating) { updating_ = updating; }
-  static bool Updating() { return updating_; }
+
+  // One Ctrl+C, from the platform's watcher: the second one, or the first outside an update run,
+  // ends the process with kInterruptedStatus.
+  static void OnInterrupt();
 
  private:
+  // The platform's part of Watch.
+  static void StartWatching();
+
   static inline std::atomic<bool> updating_{false};
+  static inline std::atomic<bool> warned_{false};
+  static inline IReport* report_ = nullptr;
+  static inline ProgramExit* exit_ = nullptr;
 };
 
 }  // namespace orsa::cli

@@ -1,6 +1,5 @@
 #include <signal.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "app/cli/Interrupts.h"
@@ -22,23 +21,12 @@ void Interrupts::BlockInThisAndLaterThreads() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void Interrupts::Watch(IReport& report) {
-  std::thread([&report] {
+void Interrupts::StartWatching() {
+  std::thread([] {
     const sigset_t set = InterruptSet();
-    bool warned = false;
     for (;;) {
       int signal = 0;
-      if (sigwait(&set, &signal) != 0) continue;
-      if (updating_ && !warned) {
-        warned = true;
-        report.Note(
-            "The update is running. Stopping now would leave the device in update mode; running "
-            "the updater again completes it. Press Ctrl+C again to stop anyway.");
-        continue;
-      }
-      report.Note("Interrupted.");
-      report.Exit(kInterruptedStatus);
-      std::_Exit(kInterruptedStatus);
+      if (sigwait(&set, &signal) == 0) OnInterrupt();
     }
   }).detach();
 }

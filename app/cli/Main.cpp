@@ -8,6 +8,7 @@
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/cli/Interrupts.h"
 #include "app/cli/Options.h"
+#include "app/cli/ProgramExit.h"
 #include "app/cli/Report.h"
 #include "app/cli/Session.h"
 #include "app/cli/SystemMidi.h"
@@ -29,7 +30,8 @@ void ListPorts(IReport& report) {
   report.Ports(inputs, outputs);
 }
 
-int RunUpdater(const Options& options, IReport& report) {
+// Runs what the options ask for and ends through `programExit`; returns the exit status.
+int RunUpdater(const Options& options, IReport& report, ProgramExit& programExit) {
   SessionOptions session;
   session.yes = options.yes;
   session.check = options.check;
@@ -41,13 +43,14 @@ int RunUpdater(const Options& options, IReport& report) {
   if (options.listPorts) {
     ListPorts(report);
     DestroyUpdateEngine();
-    report.Exit(kStatusDone);
-    return kStatusDone;
+    return programExit.Orderly(kStatusDone);
   }
-  int status = kStatusSecondInstance;
-  app.InitInstance([&] { status = Session(session, report).Run(); });
+  int status = kStatusDone;
+  const bool ran = app.InitInstance([&] { status = Session(session, report, programExit).Run(); });
   app.ExitInstance();
-  return status;
+  // Beside another instance the program ends without a word.
+  if (!ran) return programExit.Orderly(kStatusSecondInstance, ProgramExit::ExitLine::kOmitted);
+  return programExit.Orderly(status);
 }
 
 }  // namespace
@@ -67,9 +70,9 @@ int main(int argc, char** argv) {
     return code == 0 ? kStatusDone : kStatusUsage;
   }
 
-  std::unique_ptr<IReport> report =
-      options.json ? CreateJsonReport() : CreateTextReport(OutputIsTerminal());
-  Interrupts::Watch(*report);
+  const std::unique_ptr<IReport> report =
+      SealedAtExit(options.json ? CreateJsonReport() : CreateTextReport(OutputIsTerminal()));
+  ProgramExit programExit(*report);
 
   std::unique_ptr<BuiltInDevice> bench;
   std::shared_ptr<platform::midi::IMidiDriver> driver;
@@ -82,8 +85,10 @@ int main(int argc, char** argv) {
   }
   if (options.trace) driver = std::make_shared<TracingDriver>(std::move(driver));
   platform::midi::SetDriver(std::move(driver));
+  // Ending on Ctrl+C closes the driver's clients, so it is watched for once the driver is in place.
+  Interrupts::Watch(*report, programExit);
 
-  const int status = RunUpdater(options, *report);
+  const int status = RunUpdater(options, *report, programExit);
   platform::midi::SetDriver(nullptr);
   return status;
 }

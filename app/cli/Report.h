@@ -1,7 +1,7 @@
 #pragma once
 // Where the terminal front end says what happens: as text for a person, or as one JSON object a
-// line for a script. Every call comes from the window's thread, except Note, which may also come
-// from the interrupt watcher.
+// line for a script. Every call comes from the window's thread, except Note and Exit, which may
+// also come from a thread that ends the program (the interrupt watcher, the closing grace).
 
 #include <cstdint>
 #include <memory>
@@ -43,5 +43,7 @@ class IReport {
 // `terminal`: standard output is a terminal, so the progress line is redrawn in place.
 std::unique_ptr<IReport> CreateTextReport(bool terminal);
 std::unique_ptr<IReport> CreateJsonReport();
+// Passes everything on to `report` up to and including the exit line, and nothing after it.
+std::unique_ptr<IReport> SealedAtExit(std::unique_ptr<IReport> report);
 
 }  // namespace orsa::cli

@@ -25,8 +25,8 @@ std::optional<std::string> ReadLine() {
 
 }  // namespace
 
-Session::Session(const SessionOptions& options, IReport& report)
-    : options_(options), report_(report) {
+Session::Session(const SessionOptions& options, IReport& report, ProgramExit& exit)
+    : options_(options), report_(report), exit_(exit) {
   view_.onBox = [this](const DialogBox& box) { OnBox(box); };
 }
 
@@ -39,6 +39,8 @@ int Session::Run() {
         report_.Notify(static_cast<uint32_t>(m->wparam), static_cast<int32_t>(m->lparam));
       // Ending: no new search for the device after an error, the window closes instead.
       if (status_ && m->message == UM_CONNECT) m->message = UM_CLOSE;
+      // Closing waits for the worker, which may be stuck inside a stalled MIDI system.
+      if (m->message == UM_CLOSE) exit_.StartGrace(ExitStatus());
       dialog_.OnMessage(m->message, m->wparam, m->lparam);
       view_.AfterMessage();
     }
@@ -53,9 +55,7 @@ int Session::Run() {
       EndWith(kStatusNoDevice);
     }
   }
-  const int status = status_.value_or(errorShown_ ? kStatusError : kStatusDone);
-  report_.Exit(status);
-  return status;
+  return ExitStatus();
 }
 
 void Session::OnStateChanged(State state) {
@@ -105,6 +105,10 @@ void Session::OnBox(const DialogBox& box) {
 void Session::EndWith(int status) {
   if (!status_) status_ = status;
   dialog_.OnMessage(kWmCommand, kIdCancel, 0);
+}
+
+int Session::ExitStatus() const {
+  return status_.value_or(errorShown_ ? kStatusError : kStatusDone);
 }
 
 bool Session::AskToUpdate() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/ORSAFirmwareUpdaterDialog.h"
+#include "app/cli/ProgramExit.h"
 #include "app/cli/Report.h"
 #include "app/cli/TerminalView.h"
 #include "platform/MessageQueue.h"
@@ -34,7 +35,8 @@ struct SessionOptions {
 
 class Session {
  public:
-  Session(const SessionOptions& options, IReport& report);
+  // Once the window begins to close, `exit` is told the status the program ends with.
+  Session(const SessionOptions& options, IReport& report, ProgramExit& exit);
 
   // Runs the window until it ends; returns the exit status.
   int Run();
@@ -45,9 +47,11 @@ class Session {
   // Ends with `status` as soon as the window can be closed.
   void EndWith(int status);
   bool AskToUpdate();
+  int ExitStatus() const;
 
   const SessionOptions options_;
   IReport& report_;
+  ProgramExit& exit_;
   platform::MessageQueue queue_;
   TerminalView view_{report_, queue_};
   ORSAFirmwareUpdater_Dialog dialog_{view_, queue_};

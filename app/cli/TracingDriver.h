@@ -72,6 +72,7 @@ class TracingDriver final : public platform::midi::IMidiDriver {
   platform::midi::MidiResult CloseOutput(platform::midi::MidiOutHandle port) override {
     return inner_->CloseOutput(port);
   }
+  void CloseForExit() override { inner_->CloseForExit(); }
 
  private:
   // The callback of one open input, called after its data has been traced.

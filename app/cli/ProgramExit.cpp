@@ -1,0 +1,102 @@
+#include "app/cli/ProgramExit.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Event.h"
+#include "platform/midi/MidiDriver.h"
+
+namespace orsa::cli {
+namespace {
+
+// Closing the window takes milliseconds unless a worker is stuck inside the MIDI system.
+constexpr std::chrono::seconds kClosingGrace{3};
+// Closing the clients may itself block inside a stalled MIDI system.
+constexpr int kMidiCloseLimitMillis = 2000;
+
+// False when the driver did not return in time; its thread is then left inside the driver, and the
+// process must end without destroying anything the driver uses.
+bool CloseMidiClients() {
+  auto closed = std::make_shared<platform::ManualResetEvent>();
+  std::thread closer([driver = platform::midi::CurrentDriver(), closed] {
+    driver->CloseForExit();
+    closed->Set();
+  });
+  if (!closed->WaitFor(kMidiCloseLimitMillis)) {
+    closer.detach();
+    return false;
+  }
+  closer.join();
+  return true;
+}
+
+// Without running destructors: threads may still be inside the MIDI driver.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+// The path that ends the process does so within its deadlines.
+[[noreturn]] void LeaveTheEndToTheOtherPath() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
+
+ProgramExit::ProgramExit(IReport& report) : report_(report) {}
+
+ProgramExit::~ProgramExit() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  claimed_.notify_all();
+  if (graceWatch_.joinable()) graceWatch_.join();
+}
+
+void ProgramExit::StartGrace(int status) {
+  std::lock_guard lock(mutex_);
+  if (ending_ || graceWatch_.joinable()) return;
+  graceWatch_ = std::thread([this, status] {
+    {
+      std::unique_lock lock(mutex_);
+      if (claimed_.wait_for(lock, kClosingGrace, [this] { return ending_; })) return;
+    }
+    if (!Claim()) return;
+    Finish(status, ExitLine::kWritten);
+    EndProcess(status);
+  });
+}
+
+int ProgramExit::Orderly(int status, ExitLine line) {
+  if (!Claim()) LeaveTheEndToTheOtherPath();
+  if (!Finish(status, line)) EndProcess(status);
+  return status;
+}
+
+void ProgramExit::Immediate(int status, const std::string& note) {
+  if (!Claim()) return;
+  report_.Note(note);
+  Finish(status, ExitLine::kWritten);
+  EndProcess(status);
+}
+
+bool ProgramExit::Claim() {
+  {
+    std::lock_guard lock(mutex_);
+    if (ending_) return false;
+    ending_ = true;
+  }
+  claimed_.notify_all();
+  return true;
+}
+
+bool ProgramExit::Finish(int status, ExitLine line) {
+  if (line == ExitLine::kWritten) report_.Exit(status);
+  std::fflush(nullptr);
+  return CloseMidiClients();
+}
+
+}  // namespace orsa::cli

@@ -1,0 +1,73 @@
+// A report that takes nothing after its exit line: the process may still run for a moment after
+// it (its MIDI clients being closed), and a worker's last messages must not follow the exit line,
+// which a script reads as the end.
+
+#include <mutex>
+
+#include "app/cli/Report.h"
+
+namespace orsa::cli {
+namespace {
+
+class SealedReport final : public IReport {
+ public:
+  explicit SealedReport(std::unique_ptr<IReport> inner) : inner_(std::move(inner)) {}
+
+  void Status(const std::wstring& text) override {
+    Pass([&](IReport& r) { r.Status(text); });
+  }
+  void VersionLine(int32_t kind, const std::wstring& text) override {
+    Pass([&](IReport& r) { r.VersionLine(kind, text); });
+  }
+  void Progress(const ProgressLine& line) override {
+    Pass([&](IReport& r) { r.Progress(line); });
+  }
+  void EndProgress() override {
+    Pass([&](IReport& r) { r.EndProgress(); });
+  }
+  void Flush() override {
+    Pass([&](IReport& r) { r.Flush(); });
+  }
+  void Box(const DialogBox& box) override {
+    Pass([&](IReport& r) { r.Box(box); });
+  }
+  void State(int32_t state) override {
+    Pass([&](IReport& r) { r.State(state); });
+  }
+  void Notify(uint32_t kind, int32_t value) override {
+    Pass([&](IReport& r) { r.Notify(kind, value); });
+  }
+  void Note(const std::string& text) override {
+    Pass([&](IReport& r) { r.Note(text); });
+  }
+  void Ports(const std::vector<std::wstring>& inputs,
+             const std::vector<std::wstring>& outputs) override {
+    Pass([&](IReport& r) { r.Ports(inputs, outputs); });
+  }
+  void Exit(int status) override {
+    std::lock_guard lock(mutex_);
+    if (sealed_) return;
+    inner_->Exit(status);
+    sealed_ = true;
+  }
+
+ private:
+  // The lock is held through the call, so that nothing slips in behind the exit line.
+  template <typename Call>
+  void Pass(const Call& call) {
+    std::lock_guard lock(mutex_);
+    if (!sealed_) call(*inner_);
+  }
+
+  std::unique_ptr<IReport> inner_;
+  std::mutex mutex_;
+  bool sealed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IReport> SealedAtExit(std::unique_ptr<IReport> report) {
+  return std::make_unique<SealedReport>(std::move(report));
+}
+
+}  // namespace orsa::cli

@@ -1,0 +1,104 @@
+// How orsa-updater-cli ends, run as a process on stand-in MIDI systems (StandInMidi.cpp): on every
+// path the report's exit line comes last, the MIDI clients are closed after it, and the process
+// ends with its status even while a call into the MIDI system never returns.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include "tests/e2e/cli/ChildProcess.h"
+
+namespace orsa::testing {
+namespace {
+
+// Generous: the program ends within a few seconds even when the MIDI system never answers.
+constexpr std::chrono::seconds kExitLimit{60};
+
+constexpr char kClosed[] = "stand-in MIDI: closed for the exit";
+constexpr char kCallBlocks[] = "stand-in MIDI: a call blocks";
+
+struct ExitCase {
+  std::string name;
+  std::vector<std::string> args;
+  // One Ctrl+C after each of these lines.
+  std::vector<std::string> interruptAfter;
+  int status;
+  // The report's line before the exit line, when it matters.
+  std::string lastNote;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProgramExitTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ProgramExitTest, EndsWithItsStatusAndClosesTheMidiClientsAfterTheExitLine) {
+  const ExitCase& c = GetParam();
+  std::vector<std::string> args = c.args;
+  args.push_back("--json");
+  ChildProcess cli(ORSA_UPDATER_CLI_ON_STAND_IN_MIDI, args, true);
+  for (const std::string& line : c.interruptAfter) {
+    ASSERT_TRUE(
+        cli.ReadUntil([&](const std::string& l) { return l.find(line) != l.npos; }, kExitLimit))
+        << cli.Output();
+    cli.Signal(SIGINT);
+  }
+  ASSERT_EQ(cli.Wait(kExitLimit), c.status) << cli.Output();
+
+  const std::vector<std::string>& lines = cli.Lines();
+  const std::string exitLine = R"({"type":"exit","status":)" + std::to_string(c.status) + "}";
+  const auto exit = std::find(lines.begin(), lines.end(), exitLine);
+  ASSERT_NE(exit, lines.end()) << cli.Output();
+  EXPECT_NE(std::find(exit, lines.end(), kClosed), lines.end()) << cli.Output();
+  // Nothing of the report's follows its exit line; the stand-in's own lines may.
+  EXPECT_TRUE(std::all_of(exit + 1, lines.end(), [](const std::string& l) {
+    return l.rfind("stand-in MIDI: ", 0) == 0;
+  })) << cli.Output();
+  // On a stalled MIDI system, the case's premise: a call into it was still blocked at the end.
+  const bool stalled = std::find(c.args.begin(), c.args.end(), "device") == c.args.end();
+  if (stalled) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kCallBlocks), lines.end()) << cli.Output();
+  }
+  if (!c.lastNote.empty()) {
+    ASSERT_NE(exit, lines.begin());
+    EXPECT_EQ(*(exit - 1), R"({"type":"message","text":")" + c.lastNote + R"("})") << cli.Output();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdaterCli, ProgramExitTest,
+    ::testing::Values(
+        ExitCase{"CheckOnADevice", {"--midi-api", "device", "--check"}, {}, 10, ""},
+        ExitCase{"ListPorts", {"--midi-api", "device", "--list-ports"}, {}, 0, ""},
+        ExitCase{"TracedCheck", {"--midi-api", "device", "--check", "--trace"}, {}, 10, ""},
+        ExitCase{"WaitRunsOutWhileTheSearchIsStuckInTheMidiSystem",
+                 {"--midi-api", "stalled", "--wait", "1"},
+                 {},
+                 4,
+                 ""},
+        ExitCase{"WaitRunsOutWhileClosingTheClientsIsStuckToo",
+                 {"--midi-api", "stalled-close", "--wait", "1"},
+                 {},
+                 4,
+                 ""},
+        ExitCase{"InterruptWhileTheSearchIsStuckInTheMidiSystem",
+                 {"--midi-api", "stalled"},
+                 {kCallBlocks},
+                 130,
+                 "Interrupted."},
+        ExitCase{"InterruptWhileTheListingIsStuckInTheMidiSystem",
+                 {"--midi-api", "stalled", "--list-ports"},
+                 {kCallBlocks},
+                 130,
+                 "Interrupted."},
+        ExitCase{"SecondInterruptDuringTheUpdate",
+                 {"--midi-api", "device", "--yes"},
+                 {"Rebooting...", "update mode"},
+                 130,
+                 "Interrupted."}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orsa::testing
