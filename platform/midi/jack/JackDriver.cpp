@@ -1,12 +1,11 @@
 #include "platform/midi/jack/JackDriver.h"
 
-#include <algorithm>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/midi/common/Utf8Name.h"
+#include "platform/midi/common/WholeMessageDriver.h"
 #include "platform/midi/jack/JackClient.h"
 #include "platform/midi/jack/JackPorts.h"
 
@@ -18,45 +17,9 @@ constexpr const char* kProbeClientName = "orsa-probe";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
 
-JackInPort* Own(MidiInHandle port) {
-  return static_cast<JackInPort*>(port);
-}
-JackOutPort* Own(MidiOutHandle port) {
-  return static_cast<JackOutPort*>(port);
-}
-
-template <typename Port, typename Handle>
-bool Contains(const std::vector<std::unique_ptr<Port>>& ports, const Handle* port) {
-  return std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.get() == port; });
-}
-
-template <typename Port, typename Handle>
-std::unique_ptr<Port> Take(std::vector<std::unique_ptr<Port>>& ports, const Handle* port) {
-  auto it =
-      std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.get() == port; });
-  if (it == ports.end()) return nullptr;
-  std::unique_ptr<Port> taken = std::move(*it);
-  ports.erase(it);
-  return taken;
-}
-
-class JackDriver final : public IMidiDriver {
+class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
  public:
-  ~JackDriver() override {
-    std::vector<std::unique_ptr<JackInPort>> inputs;
-    std::vector<std::unique_ptr<JackOutPort>> outputs;
-    {
-      std::lock_guard lock(portsMutex_);
-      inputs.swap(inputs_);
-      outputs.swap(outputs_);
-      std::move(closedInputs_.begin(), closedInputs_.end(), std::back_inserter(inputs));
-      std::move(closedOutputs_.begin(), closedOutputs_.end(), std::back_inserter(outputs));
-      closedInputs_.clear();
-      closedOutputs_.clear();
-    }
-    inputs.clear();
-    outputs.clear();
-  }
+  ~JackDriver() override { ReleaseAll(); }
 
   uint32_t InputCount() override { return Count(Direction::kInput); }
   uint32_t OutputCount() override { return Count(Direction::kOutput); }
@@ -80,53 +43,7 @@ class JackDriver final : public IMidiDriver {
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackInPort>(client, own, callback, instance);
     if (!client->Connect(own, chosen, false)) return kNoDriver;
-    std::lock_guard lock(portsMutex_);
-    *port = opened.get();
-    inputs_.push_back(std::move(opened));
-    return kNoError;
-  }
-
-  MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Prepare(header);
-  }
-  MidiResult UnprepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Unprepare(header);
-  }
-  MidiResult AddInputBuffer(MidiInHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().AddBuffer(header);
-  }
-  MidiResult StartInput(MidiInHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Start();
-  }
-  MidiResult StopInput(MidiInHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Stop();
-  }
-  MidiResult ResetInput(MidiInHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Reset();
-  }
-
-  // Queued headers are returned (as by a reset) rather than refused with kStillPlaying, so that a
-  // port is never left open behind a caller that ignores the result.
-  MidiResult CloseInput(MidiInHandle port) override {
-    std::unique_ptr<JackInPort> closed;
-    {
-      std::lock_guard lock(portsMutex_);
-      closed = Take(inputs_, port);
-    }
-    if (!closed) return kInvalidHandle;
-    closed->Messages().Shutdown();
-    if (JackClient::OnProcessThread()) {
-      // The cycle that delivers cannot take its own port out of the cycle; the next call from
-      // another thread does.
-      std::lock_guard lock(portsMutex_);
-      closedInputs_.push_back(std::move(closed));
-    }
+    *port = Add(std::move(opened));
     return kNoError;
   }
 
@@ -143,42 +60,7 @@ class JackDriver final : public IMidiDriver {
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackOutPort>(client, own, callback, instance);
     if (!client->Connect(own, chosen, true)) return kNoDriver;
-    std::lock_guard lock(portsMutex_);
-    *port = opened.get();
-    outputs_.push_back(std::move(opened));
-    return kNoError;
-  }
-
-  MidiResult PrepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Prepare(header);
-  }
-  MidiResult UnprepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Sender().Unprepare(header);
-  }
-  MidiResult SendLong(MidiOutHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Sender().Send(header);
-  }
-  MidiResult ResetOutput(MidiOutHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Sender().Reset();
-  }
-
-  MidiResult CloseOutput(MidiOutHandle port) override {
-    std::unique_ptr<JackOutPort> closed;
-    {
-      std::lock_guard lock(portsMutex_);
-      closed = Take(outputs_, port);
-    }
-    if (!closed) return kInvalidHandle;
-    closed->Sender().Shutdown();
-    if (closed->Sender().OnSenderThread() || JackClient::OnProcessThread()) {
-      // The sender thread cannot join itself; the next call from another thread ends it.
-      std::lock_guard lock(portsMutex_);
-      closedOutputs_.push_back(std::move(closed));
-    }
+    *port = Add(std::move(opened));
     return kNoError;
   }
 
@@ -195,36 +77,13 @@ class JackDriver final : public IMidiDriver {
  private:
   enum class Direction { kInput, kOutput };
 
-  static MidiResult Prepare(MidiHeader* header) {
-    if (header == nullptr || header->data == nullptr || header->bufferLength == 0) {
-      return kInvalidParameter;
-    }
-    header->flags |= kHeaderPrepared;
-    return kNoError;
+  // The cycle cannot take a port out of itself, nor the sender thread end itself; another
+  // thread's next call releases such a port.
+  bool MustDeferClose(JackInPort& port) override {
+    return JackClient::OnProcessThread() || port.Messages().OnCallbackThread();
   }
-
-  bool IsOpen(const MidiInPort* port) {
-    std::lock_guard lock(portsMutex_);
-    return port != nullptr && Contains(inputs_, port);
-  }
-  bool IsOpen(const MidiOutPort* port) {
-    std::lock_guard lock(portsMutex_);
-    return port != nullptr && Contains(outputs_, port);
-  }
-
-  // Ports closed from the process or sender thread, released here on a caller's thread.
-  void ReapClosed() {
-    if (JackClient::OnProcessThread()) return;
-    std::vector<std::unique_ptr<JackInPort>> inputs;
-    std::vector<std::unique_ptr<JackOutPort>> outputs;
-    {
-      std::lock_guard lock(portsMutex_);
-      inputs.swap(closedInputs_);
-      auto here = std::stable_partition(closedOutputs_.begin(), closedOutputs_.end(),
-                                        [](const auto& p) { return p->Sender().OnSenderThread(); });
-      std::move(here, closedOutputs_.end(), std::back_inserter(outputs));
-      closedOutputs_.erase(here, closedOutputs_.end());
-    }
+  bool MustDeferClose(JackOutPort& port) override {
+    return JackClient::OnProcessThread() || port.Sender().OnSenderThread();
   }
 
   // The client, opened at first use and again after its server went away. Opening may block in
@@ -293,12 +152,6 @@ class JackDriver final : public IMidiDriver {
   std::mutex listMutex_;
   std::vector<JackListedPort> listedInputs_;
   std::vector<JackListedPort> listedOutputs_;
-
-  std::mutex portsMutex_;
-  std::vector<std::unique_ptr<JackInPort>> inputs_;
-  std::vector<std::unique_ptr<JackOutPort>> outputs_;
-  std::vector<std::unique_ptr<JackInPort>> closedInputs_;
-  std::vector<std::unique_ptr<JackOutPort>> closedOutputs_;
 };
 
 }  // namespace

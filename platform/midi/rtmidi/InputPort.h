@@ -10,6 +10,7 @@
 
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/common/WholeMessageInput.h"
+#include "platform/midi/rtmidi/AlsaSequencer.h"
 
 namespace orsa::platform::midi {
 
@@ -25,6 +26,9 @@ struct RtMidiInPort final : MidiInPort {
   // The RtMidi input, for opening it once the callback is in place.
   RtMidiIn& Input() { return *in_; }
   WholeMessageInput& Messages() { return messages_; }
+
+  // Where the sequencer has our port: ours until it closes, so never listed to the caller.
+  AlsaAddress address{};
 
  private:
   static void OnRtMidiMessage(double delta, std::vector<unsigned char>* message, void* self);

@@ -8,6 +8,7 @@
 
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/common/QueuedSender.h"
+#include "platform/midi/rtmidi/AlsaSequencer.h"
 
 namespace orsa::platform::midi {
 
@@ -20,6 +21,9 @@ struct RtMidiOutPort final : MidiOutPort {
   RtMidiOutPort& operator=(const RtMidiOutPort&) = delete;
 
   QueuedSender& Sender() { return *sender_; }
+
+  // Where the sequencer has our port: ours until it closes, so never listed to the caller.
+  AlsaAddress address{};
 
  private:
   std::unique_ptr<RtMidiOut> out_;

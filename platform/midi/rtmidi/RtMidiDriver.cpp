@@ -2,10 +2,7 @@
 
 #include <RtMidi.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "platform/midi/common/Utf8Name.h"
+#include "platform/midi/common/WholeMessageDriver.h"
 #include "platform/midi/rtmidi/AlsaSequencer.h"
 #include "platform/midi/rtmidi/InputPort.h"
 #include "platform/midi/rtmidi/OutputPort.h"
@@ -28,43 +26,9 @@ constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
 constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
-// A driver is handed back only the handles it made, so they are its own port objects.
-RtMidiInPort* Own(MidiInHandle port) {
-  return static_cast<RtMidiInPort*>(port);
-}
-RtMidiOutPort* Own(MidiOutHandle port) {
-  return static_cast<RtMidiOutPort*>(port);
-}
-
-// Each open port with the address of its virtual port, which is ours until it closes.
-template <typename Port>
-using OpenPorts = std::map<const void*, std::pair<std::unique_ptr<Port>, AlsaAddress>>;
-
-template <typename Port>
-std::unique_ptr<Port> Take(OpenPorts<Port>& ports, const void* port) {
-  auto it = ports.find(port);
-  if (it == ports.end()) return nullptr;
-  std::unique_ptr<Port> taken = std::move(it->second.first);
-  ports.erase(it);
-  return taken;
-}
-
-class RtMidiDriver final : public IMidiDriver {
+class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort> {
  public:
-  ~RtMidiDriver() override {
-    std::vector<std::unique_ptr<RtMidiInPort>> inputs;
-    std::vector<std::unique_ptr<RtMidiOutPort>> outputs;
-    {
-      std::lock_guard lock(portsMutex_);
-      for (auto& [handle, entry] : inputs_) inputs.push_back(std::move(entry.first));
-      for (auto& [handle, entry] : outputs_) outputs.push_back(std::move(entry.first));
-      inputs_.clear();
-      outputs_.clear();
-    }
-    inputs.clear();
-    outputs.clear();
-    ReapClosed();
-  }
+  ~RtMidiDriver() override { ReleaseAll(); }
 
   uint32_t InputCount() override { return Count(Direction::kInput); }
   uint32_t OutputCount() override { return Count(Direction::kOutput); }
@@ -92,56 +56,12 @@ class RtMidiDriver final : public IMidiDriver {
       const std::optional<AlsaAddress> own =
           sequencer->FindOwn(kInputPortName, true, TakenAddresses());
       if (!own || !sequencer->Connect(chosen, *own)) return kNoDriver;
-      std::lock_guard lock(portsMutex_);
-      *port = opened.get();
-      inputs_.emplace(*port, std::make_pair(std::move(opened), *own));
+      opened->address = *own;
+      *port = Add(std::move(opened));
       return kNoError;
     } catch (...) {
       return kError;
     }
-  }
-
-  MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Prepare(header);
-  }
-  MidiResult UnprepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Unprepare(header);
-  }
-  MidiResult AddInputBuffer(MidiInHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().AddBuffer(header);
-  }
-  MidiResult StartInput(MidiInHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Start();
-  }
-  MidiResult StopInput(MidiInHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Stop();
-  }
-  MidiResult ResetInput(MidiInHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Messages().Reset();
-  }
-
-  // Queued headers are returned (as by a reset) rather than refused with kStillPlaying, so that a
-  // port is never left open behind a caller that ignores the result.
-  MidiResult CloseInput(MidiInHandle port) override {
-    std::unique_ptr<RtMidiInPort> closed;
-    {
-      std::lock_guard lock(portsMutex_);
-      closed = Take(inputs_, port);
-    }
-    if (!closed) return kInvalidHandle;
-    closed->Messages().Shutdown();
-    if (closed->Messages().OnCallbackThread()) {
-      // RtMidi's thread cannot close its own input; the next call from outside does.
-      std::lock_guard lock(portsMutex_);
-      closedInputs_.push_back(std::move(closed));
-    }
-    return kNoError;
   }
 
   MidiResult OpenOutput(MidiOutHandle* port, uint32_t id, MidiOutProc callback,
@@ -162,46 +82,12 @@ class RtMidiDriver final : public IMidiDriver {
       const std::optional<AlsaAddress> own =
           sequencer->FindOwn(kOutputPortName, false, TakenAddresses());
       if (!own || !sequencer->Connect(*own, chosen)) return kNoDriver;
-      std::lock_guard lock(portsMutex_);
-      *port = opened.get();
-      outputs_.emplace(*port, std::make_pair(std::move(opened), *own));
+      opened->address = *own;
+      *port = Add(std::move(opened));
       return kNoError;
     } catch (...) {
       return kError;
     }
-  }
-
-  MidiResult PrepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Prepare(header);
-  }
-  MidiResult UnprepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Sender().Unprepare(header);
-  }
-  MidiResult SendLong(MidiOutHandle port, MidiHeader* header) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Sender().Send(header);
-  }
-  MidiResult ResetOutput(MidiOutHandle port) override {
-    if (!IsOpen(port)) return kInvalidHandle;
-    return Own(port)->Sender().Reset();
-  }
-
-  MidiResult CloseOutput(MidiOutHandle port) override {
-    std::unique_ptr<RtMidiOutPort> closed;
-    {
-      std::lock_guard lock(portsMutex_);
-      closed = Take(outputs_, port);
-    }
-    if (!closed) return kInvalidHandle;
-    closed->Sender().Shutdown();
-    if (closed->Sender().OnSenderThread()) {
-      // The sender thread cannot join itself; the next call from outside ends it.
-      std::lock_guard lock(portsMutex_);
-      closedOutputs_.push_back(std::move(closed));
-    }
-    return kNoError;
   }
 
   void CloseForExit() override {
@@ -212,46 +98,11 @@ class RtMidiDriver final : public IMidiDriver {
  private:
   enum class Direction { kInput, kOutput };
 
-  static MidiResult Prepare(MidiHeader* header) {
-    if (header == nullptr || header->data == nullptr || header->bufferLength == 0) {
-      return kInvalidParameter;
-    }
-    header->flags |= kHeaderPrepared;
-    return kNoError;
-  }
-
-  bool IsOpen(const MidiInPort* port) {
-    std::lock_guard lock(portsMutex_);
-    return port != nullptr && inputs_.count(port) != 0;
-  }
-  bool IsOpen(const MidiOutPort* port) {
-    std::lock_guard lock(portsMutex_);
-    return port != nullptr && outputs_.count(port) != 0;
-  }
-
+  // The addresses of our own open ports.
   std::set<AlsaAddress> TakenAddresses() {
     std::set<AlsaAddress> taken;
-    std::lock_guard lock(portsMutex_);
-    for (const auto& [handle, entry] : inputs_) taken.insert(entry.second);
-    for (const auto& [handle, entry] : outputs_) taken.insert(entry.second);
+    ForEachOpen([&](const auto& port) { taken.insert(port.address); });
     return taken;
-  }
-
-  // Ports closed from their own callback thread, destroyed here on a caller's thread.
-  void ReapClosed() {
-    std::vector<std::unique_ptr<RtMidiInPort>> inputs;
-    std::vector<std::unique_ptr<RtMidiOutPort>> outputs;
-    std::lock_guard lock(portsMutex_);
-    auto inputsHere =
-        std::stable_partition(closedInputs_.begin(), closedInputs_.end(),
-                              [](const auto& port) { return port->Messages().OnCallbackThread(); });
-    std::move(inputsHere, closedInputs_.end(), std::back_inserter(inputs));
-    closedInputs_.erase(inputsHere, closedInputs_.end());
-    auto outputsHere =
-        std::stable_partition(closedOutputs_.begin(), closedOutputs_.end(),
-                              [](const auto& port) { return port->Sender().OnSenderThread(); });
-    std::move(outputsHere, closedOutputs_.end(), std::back_inserter(outputs));
-    closedOutputs_.erase(outputsHere, closedOutputs_.end());
   }
 
   // The sequencer view, opened at first use and again while it cannot be.
@@ -299,12 +150,6 @@ class RtMidiDriver final : public IMidiDriver {
   std::unique_ptr<AlsaSequencer> sequencer_;
   std::vector<AlsaListedPort> listedInputs_;
   std::vector<AlsaListedPort> listedOutputs_;
-
-  std::mutex portsMutex_;
-  OpenPorts<RtMidiInPort> inputs_;
-  OpenPorts<RtMidiOutPort> outputs_;
-  std::vector<std::unique_ptr<RtMidiInPort>> closedInputs_;
-  std::vector<std::unique_ptr<RtMidiOutPort>> closedOutputs_;
 };
 
 }  // namespace
