@@ -64,8 +64,8 @@ void JackClient::Close() {
   client_ = nullptr;
 }
 
-std::vector<JackListedPort> JackClient::List(unsigned long flags) {
-  std::vector<JackListedPort> listed;
+std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags) {
+  std::vector<ListedPort<std::string>> listed;
   std::shared_lock lock(use_);
   if (client_ == nullptr || !Alive()) return listed;
   const PortNames ports{jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)};

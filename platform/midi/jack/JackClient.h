@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/common/PortListing.h"
+
 namespace orsa::platform::midi {
 
 // What the process callback serves: a port of ours and what it reads or writes each cycle.
@@ -21,12 +23,6 @@ class JackEndpoint {
   virtual ~JackEndpoint() = default;
   // On JACK's process thread, under the client's process lock.
   virtual void Process(jack_nframes_t frames) = 0;
-};
-
-// A MIDI port of another client, as listed.
-struct JackListedPort {
-  std::string fullName;   // "client:port", the identity the port is connected by
-  std::string shortName;  // "port", the name shown
 };
 
 class JackClient {
@@ -44,8 +40,9 @@ class JackClient {
   bool Alive() const { return alive_.load(std::memory_order_acquire); }
 
   // Other clients' MIDI ports with all of `flags` (JackPortIsOutput: ports to read from), in the
-  // server's order. Never this client's own ports.
-  std::vector<JackListedPort> List(unsigned long flags);
+  // server's order, each by its full name ("client:port", by which it is connected) and shown
+  // under its short name. Never this client's own ports.
+  std::vector<ListedPort<std::string>> List(unsigned long flags);
 
   // Registers a port of ours with a name not yet taken in this client ("in", "in-2", ...).
   jack_port_t* Register(const std::string& baseName, unsigned long flags);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi/common/Utf8Name.h"
+#include "platform/midi/common/PortListing.h"
 #include "platform/midi/common/WholeMessageDriver.h"
 #include "platform/midi/jack/JackClient.h"
 #include "platform/midi/jack/JackPorts.h"
@@ -24,10 +24,10 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
   uint32_t InputCount() override { return Count(Direction::kInput); }
   uint32_t OutputCount() override { return Count(Direction::kOutput); }
   MidiResult InputName(uint32_t id, std::wstring& name) override {
-    return Name(Direction::kInput, id, name);
+    return listing_.Name(Direction::kInput, id, name);
   }
   MidiResult OutputName(uint32_t id, std::wstring& name) override {
-    return Name(Direction::kOutput, id, name);
+    return listing_.Name(Direction::kOutput, id, name);
   }
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
@@ -35,14 +35,14 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    std::string chosen;
-    if (!Listed(Direction::kInput, id, chosen)) return kBadDeviceId;
+    const std::optional<std::string> chosen = listing_.Find(Direction::kInput, id);
+    if (!chosen) return kBadDeviceId;
     const std::shared_ptr<JackClient> client = Client();
     if (!client) return kNoDriver;
     jack_port_t* own = client->Register(kInputPortName, JackPortIsInput);
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackInPort>(client, own, callback, instance);
-    if (!client->Connect(own, chosen, false)) return kNoDriver;
+    if (!client->Connect(own, *chosen, false)) return kNoDriver;
     *port = Add(std::move(opened));
     return kNoError;
   }
@@ -52,14 +52,14 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    std::string chosen;
-    if (!Listed(Direction::kOutput, id, chosen)) return kBadDeviceId;
+    const std::optional<std::string> chosen = listing_.Find(Direction::kOutput, id);
+    if (!chosen) return kBadDeviceId;
     const std::shared_ptr<JackClient> client = Client();
     if (!client) return kNoDriver;
     jack_port_t* own = client->Register(kOutputPortName, JackPortIsOutput);
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackOutPort>(client, own, callback, instance);
-    if (!client->Connect(own, chosen, true)) return kNoDriver;
+    if (!client->Connect(own, *chosen, true)) return kNoDriver;
     *port = Add(std::move(opened));
     return kNoError;
   }
@@ -75,8 +75,6 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
   }
 
  private:
-  enum class Direction { kInput, kOutput };
-
   // The cycle cannot take a port out of itself, nor the sender thread end itself; another
   // thread's next call releases such a port.
   bool MustDeferClose(JackInPort& port) override {
@@ -113,45 +111,18 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
   uint32_t Count(Direction direction) {
     const std::shared_ptr<JackClient> client = Client();
     // Ports we read from are other clients' outputs, and the other way round.
-    std::vector<JackListedPort> listed;
+    std::vector<ListedPort<std::string>> listed;
     if (client) {
       listed = client->List(direction == Direction::kInput ? JackPortIsOutput : JackPortIsInput);
     }
-    std::lock_guard lock(listMutex_);
-    std::vector<JackListedPort>& snapshot = Snapshot(direction);
-    snapshot = std::move(listed);
-    return static_cast<uint32_t>(snapshot.size());
-  }
-
-  MidiResult Name(Direction direction, uint32_t id, std::wstring& name) {
-    name.clear();
-    std::lock_guard lock(listMutex_);
-    const std::vector<JackListedPort>& snapshot = Snapshot(direction);
-    if (id >= snapshot.size()) return kBadDeviceId;
-    name = WideFromUtf8(snapshot[id].shortName);
-    return kNoError;
-  }
-
-  bool Listed(Direction direction, uint32_t id, std::string& fullName) {
-    std::lock_guard lock(listMutex_);
-    const std::vector<JackListedPort>& snapshot = Snapshot(direction);
-    if (id >= snapshot.size()) return false;
-    fullName = snapshot[id].fullName;
-    return true;
-  }
-
-  std::vector<JackListedPort>& Snapshot(Direction direction) {
-    return direction == Direction::kInput ? listedInputs_ : listedOutputs_;
+    return listing_.Replace(direction, std::move(listed));
   }
 
   std::mutex clientMutex_;
   std::shared_ptr<JackClient> client_;
   bool closedForExit_ = false;
 
-  // The last listing of each direction; ids given to the caller index these.
-  std::mutex listMutex_;
-  std::vector<JackListedPort> listedInputs_;
-  std::vector<JackListedPort> listedOutputs_;
+  PortListing<std::string> listing_;
 };
 
 }  // namespace

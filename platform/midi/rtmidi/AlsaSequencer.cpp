@@ -56,8 +56,8 @@ void AlsaSequencer::ForEachPort(Visit visit) {
   }
 }
 
-std::vector<AlsaListedPort> AlsaSequencer::List(bool readable) {
-  std::vector<AlsaListedPort> listed;
+std::vector<ListedPort<AlsaAddress>> AlsaSequencer::List(bool readable) {
+  std::vector<ListedPort<AlsaAddress>> listed;
   std::lock_guard lock(mutex_);
   const int self = getpid();
   ForEachPort([&](int pid, snd_seq_port_info_t* port) {

@@ -15,17 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/midi/common/PortListing.h"
+
 namespace orsa::platform::midi {
 
 struct AlsaAddress {
   int client = 0;
   int port = 0;
   auto operator<=>(const AlsaAddress&) const = default;
-};
-
-struct AlsaListedPort {
-  AlsaAddress address;
-  std::string name;  // the port's own name, as both directions of a device report it
 };
 
 class AlsaSequencer {
@@ -36,8 +33,9 @@ class AlsaSequencer {
   AlsaSequencer(const AlsaSequencer&) = delete;
   AlsaSequencer& operator=(const AlsaSequencer&) = delete;
 
-  // Other processes' ports we can read from (`readable`) or write to, in the sequencer's order.
-  std::vector<AlsaListedPort> List(bool readable);
+  // Other processes' ports we can read from (`readable`) or write to, in the sequencer's order,
+  // under the port's own name (both directions of a device report the same).
+  std::vector<ListedPort<AlsaAddress>> List(bool readable);
   // The port of this process named `name`, writable by others when `input`, that is not in
   // `taken`: the one RtMidi has just made.
   std::optional<AlsaAddress> FindOwn(const std::string& name, bool input,

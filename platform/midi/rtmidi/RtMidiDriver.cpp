@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/midi/common/Utf8Name.h"
+#include "platform/midi/common/PortListing.h"
 #include "platform/midi/common/WholeMessageDriver.h"
 #include "platform/midi/rtmidi/AlsaSequencer.h"
 #include "platform/midi/rtmidi/InputPort.h"
@@ -33,10 +33,10 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
   uint32_t InputCount() override { return Count(Direction::kInput); }
   uint32_t OutputCount() override { return Count(Direction::kOutput); }
   MidiResult InputName(uint32_t id, std::wstring& name) override {
-    return Name(Direction::kInput, id, name);
+    return listing_.Name(Direction::kInput, id, name);
   }
   MidiResult OutputName(uint32_t id, std::wstring& name) override {
-    return Name(Direction::kOutput, id, name);
+    return listing_.Name(Direction::kOutput, id, name);
   }
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
@@ -44,8 +44,8 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    AlsaAddress chosen;
-    if (!Listed(Direction::kInput, id, chosen)) return kBadDeviceId;
+    const std::optional<AlsaAddress> chosen = listing_.Find(Direction::kInput, id);
+    if (!chosen) return kBadDeviceId;
     std::lock_guard open(openMutex_);
     AlsaSequencer* sequencer = Sequencer();
     if (sequencer == nullptr) return kNoDriver;
@@ -55,7 +55,7 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
       opened->Input().openVirtualPort(kInputPortName);
       const std::optional<AlsaAddress> own =
           sequencer->FindOwn(kInputPortName, true, TakenAddresses());
-      if (!own || !sequencer->Connect(chosen, *own)) return kNoDriver;
+      if (!own || !sequencer->Connect(*chosen, *own)) return kNoDriver;
       opened->address = *own;
       *port = Add(std::move(opened));
       return kNoError;
@@ -69,8 +69,8 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    AlsaAddress chosen;
-    if (!Listed(Direction::kOutput, id, chosen)) return kBadDeviceId;
+    const std::optional<AlsaAddress> chosen = listing_.Find(Direction::kOutput, id);
+    if (!chosen) return kBadDeviceId;
     std::lock_guard open(openMutex_);
     AlsaSequencer* sequencer = Sequencer();
     if (sequencer == nullptr) return kNoDriver;
@@ -81,7 +81,7 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
       auto opened = std::make_unique<RtMidiOutPort>(std::move(out), callback, instance);
       const std::optional<AlsaAddress> own =
           sequencer->FindOwn(kOutputPortName, false, TakenAddresses());
-      if (!own || !sequencer->Connect(*own, chosen)) return kNoDriver;
+      if (!own || !sequencer->Connect(*own, *chosen)) return kNoDriver;
       opened->address = *own;
       *port = Add(std::move(opened));
       return kNoError;
@@ -91,13 +91,11 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
   }
 
   void CloseForExit() override {
-    std::unique_lock lock(listMutex_, std::try_to_lock);
+    std::unique_lock lock(sequencerMutex_, std::try_to_lock);
     if (lock.owns_lock() && sequencer_) sequencer_->Close();
   }
 
  private:
-  enum class Direction { kInput, kOutput };
-
   // The addresses of our own open ports.
   std::set<AlsaAddress> TakenAddresses() {
     std::set<AlsaAddress> taken;
@@ -107,49 +105,25 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
 
   // The sequencer view, opened at first use and again while it cannot be.
   AlsaSequencer* Sequencer() {
-    std::lock_guard lock(listMutex_);
+    std::lock_guard lock(sequencerMutex_);
     if (!sequencer_ && AlsaSequencerPresent()) sequencer_ = AlsaSequencer::Open(kListClientName);
     return sequencer_.get();
   }
 
   uint32_t Count(Direction direction) {
     AlsaSequencer* sequencer = Sequencer();
-    std::vector<AlsaListedPort> listed;
+    std::vector<ListedPort<AlsaAddress>> listed;
     if (sequencer != nullptr) listed = sequencer->List(direction == Direction::kInput);
-    std::lock_guard lock(listMutex_);
-    std::vector<AlsaListedPort>& snapshot = Snapshot(direction);
-    snapshot = std::move(listed);
-    return static_cast<uint32_t>(snapshot.size());
-  }
-
-  MidiResult Name(Direction direction, uint32_t id, std::wstring& name) {
-    name.clear();
-    std::lock_guard lock(listMutex_);
-    const std::vector<AlsaListedPort>& snapshot = Snapshot(direction);
-    if (id >= snapshot.size()) return kBadDeviceId;
-    name = WideFromUtf8(snapshot[id].name);
-    return kNoError;
-  }
-
-  bool Listed(Direction direction, uint32_t id, AlsaAddress& address) {
-    std::lock_guard lock(listMutex_);
-    const std::vector<AlsaListedPort>& snapshot = Snapshot(direction);
-    if (id >= snapshot.size()) return false;
-    address = snapshot[id].address;
-    return true;
-  }
-
-  std::vector<AlsaListedPort>& Snapshot(Direction direction) {
-    return direction == Direction::kInput ? listedInputs_ : listedOutputs_;
+    return listing_.Replace(direction, std::move(listed));
   }
 
   // Serializes opening, so that the port RtMidi has just made is the only new one of ours.
   std::mutex openMutex_;
 
-  std::mutex listMutex_;
+  // Guards the sequencer view's creation.
+  std::mutex sequencerMutex_;
   std::unique_ptr<AlsaSequencer> sequencer_;
-  std::vector<AlsaListedPort> listedInputs_;
-  std::vector<AlsaListedPort> listedOutputs_;
+  PortListing<AlsaAddress> listing_;
 };
 
 }  // namespace
