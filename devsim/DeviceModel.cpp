@@ -94,26 +94,44 @@ void DeviceModel::SetFaults(Faults faults) {
 void DeviceModel::Receive(const std::vector<uint8_t>& message) {
   std::lock_guard lock(mutex_);
   // Taken in on the scheduler's thread, so that a transport's callback only queues.
-  Later(0, [this, message] {
-    transcript_.Record(scheduler_.Now(), Direction::ToDevice, message);
-    if (message.size() < 4 || message[0] != kSysExStart || message[1] != kManufacturer ||
-        message[2] != kSubId) {
-      return;
-    }
-    switch (message[3] >> 4) {
-      case kClassBulkDump:
-        OnBulkDumpLocked(message);
-        break;
-      case kClassCommand:
-        if (const auto command = ParseCommandMessage(message)) OnCommandLocked(*command);
-        break;
-      default:
-        break;
-    }
-  });
+  Later(0, [this, message] { TakeInLocked(message); });
+}
+
+void DeviceModel::ReceiveNow(const std::vector<uint8_t>& message) {
+  {
+    std::lock_guard lock(mutex_);
+    takingInNow_ = true;
+    TakeInLocked(message);
+    takingInNow_ = false;
+  }
+  FlushMessagesNow();
+}
+
+void DeviceModel::TakeInLocked(const std::vector<uint8_t>& message) {
+  // Arrived while the ports were being taken away: a device that is off hears nothing.
+  if (!online_) return;
+  transcript_.Record(scheduler_.Now(), Direction::ToDevice, message);
+  if (message.size() < 4 || message[0] != kSysExStart || message[1] != kManufacturer ||
+      message[2] != kSubId) {
+    return;
+  }
+  switch (message[3] >> 4) {
+    case kClassBulkDump:
+      OnBulkDumpLocked(message);
+      break;
+    case kClassCommand:
+      if (const auto command = ParseCommandMessage(message)) OnCommandLocked(*command);
+      break;
+    default:
+      break;
+  }
 }
 
 void DeviceModel::Later(platform::Millis delay, std::function<void()> work) {
+  if (takingInNow_ && delay <= 0) {
+    work();
+    return;
+  }
   scheduler_.Post(delay, [weak = weak_from_this(), epoch = epoch_, work = std::move(work)] {
     const auto self = weak.lock();
     if (!self) return;
@@ -136,8 +154,15 @@ void DeviceModel::Flush() {
   for (const Effect& effect : effects) {
     switch (effect.kind) {
       case Effect::Kind::Publish:
-        ports_->Publish(Names(), [weak = weak_from_this()](std::vector<uint8_t> message) {
-          if (const auto self = weak.lock()) self->Receive(message);
+        ports_->Publish(Names(), [weak = weak_from_this(), now = ports_->AnswerWithinDelivery()](
+                                     std::vector<uint8_t> message) {
+          const auto self = weak.lock();
+          if (!self) return;
+          if (now) {
+            self->ReceiveNow(message);
+          } else {
+            self->Receive(message);
+          }
         });
         break;
       case Effect::Kind::Withdraw:
@@ -148,6 +173,34 @@ void DeviceModel::Flush() {
         break;
     }
   }
+}
+
+void DeviceModel::FlushMessagesNow() {
+  std::unique_lock order(flushMutex_, std::try_to_lock);
+  if (!order) {
+    FlushLater();
+    return;
+  }
+  std::vector<Effect> messages;
+  bool rest = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto end = std::find_if(outbox_.begin(), outbox_.end(), [](const Effect& effect) {
+      return effect.kind != Effect::Kind::Send;
+    });
+    messages.assign(std::make_move_iterator(outbox_.begin()), std::make_move_iterator(end));
+    outbox_.erase(outbox_.begin(), end);
+    rest = !outbox_.empty();
+  }
+  for (const Effect& message : messages) ports_->Send(message.bytes);
+  order.unlock();
+  if (rest) FlushLater();
+}
+
+void DeviceModel::FlushLater() {
+  scheduler_.Post(0, [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->Flush();
+  });
 }
 
 void DeviceModel::PowerUpLocked() {

@@ -46,8 +46,12 @@ class DeviceModel : public std::enable_shared_from_this<DeviceModel> {
   void PowerOn();
   // Withdraws the ports and drops all pending work, a reboot in progress included.
   void PowerOff();
-  // One message from the host.
+  // One message from the host, taken in on the scheduler's thread.
   void Receive(const std::vector<uint8_t>& message);
+  // One message from the host, taken in on the calling thread: what the device does at once (an
+  // answer its timing profile gives no delay) is done and handed to the ports before this
+  // returns; what takes time, and the ports vanishing or coming back, go to the scheduler.
+  void ReceiveNow(const std::vector<uint8_t>& message);
   // Replaces the faults from now on (noise excepted), e.g. to clear them between two runs.
   void SetFaults(Faults faults);
 
@@ -86,11 +90,17 @@ class DeviceModel : public std::enable_shared_from_this<DeviceModel> {
               DeviceConfig config);
 
   // Runs `work` under the lock after `delay`, unless the device has been switched off or
-  // rebooted meanwhile.
+  // rebooted meanwhile; at once while a message is taken in now and `delay` is 0.
   void Later(platform::Millis delay, std::function<void()> work);
   // Hands what the locked code queued to the ports, outside the lock, in order.
   void Flush();
+  // Flush for a thread that must not wait on the ports: hands on the queued messages up to the
+  // first change of the ports and leaves that and the rest to the scheduler; leaves all of it
+  // there while another thread flushes.
+  void FlushMessagesNow();
+  void FlushLater();
 
+  void TakeInLocked(const std::vector<uint8_t>& message);
   void PowerUpLocked();
   void GoDownLocked();
   void RebootLocked(RebootInto into);
@@ -121,6 +131,8 @@ class DeviceModel : public std::enable_shared_from_this<DeviceModel> {
   std::vector<Effect> outbox_;
   std::mutex flushMutex_;  // keeps the order of effects queued by different threads
   uint64_t epoch_ = 0;     // changes at every power change; work scheduled before it is dropped
+  // Inside ReceiveNow: work due at once is done at once.
+  bool takingInNow_ = false;
   bool online_ = false;
   char model_;
   int reboots_ = 0;

@@ -25,6 +25,11 @@ class IDevicePorts {
   // Both ports vanish; nothing more is received.
   virtual void Withdraw() = 0;
   virtual void Send(const std::vector<uint8_t>& message) = 0;
+
+  // Whether a message is best answered on the thread that delivers it, before the receiver
+  // returns: what is sent meanwhile then leaves with the delivery (a JACK cycle's answer in the
+  // same cycle). Such a receiver never publishes or withdraws from within a delivery.
+  virtual bool AnswerWithinDelivery() const { return false; }
 };
 
 }  // namespace orsa::devsim

@@ -1,14 +1,15 @@
 // orsa-devsim: a simulated ORSA70M/ORSA70MX on real MIDI ports, until SIGINT or SIGTERM.
 
-#include <RtMidi.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "devsim/DeviceModel.h"
+#include "devsim/tool/JackPorts.h"
 #include "devsim/tool/Options.h"
 #include "devsim/tool/RtMidiPorts.h"
 #include "platform/RealTimeDispatcher.h"
@@ -18,11 +19,26 @@ namespace {
 constexpr size_t kVerboseBytes = 32;  // longer messages (bulk dumps) are cut in the printout
 constexpr char kSequencerDevice[] = "/dev/snd/seq";
 
-RtMidi::Api ChooseApi(const std::string& name) {
-  if (name == "alsa") return RtMidi::LINUX_ALSA;
-  if (name == "jack") return RtMidi::UNIX_JACK;
+bool UseJack(const std::string& api) {
+  if (api != "auto") return api == "jack";
   struct stat info;
-  return stat(kSequencerDevice, &info) == 0 ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+  return stat(kSequencerDevice, &info) != 0;
+}
+
+// The device's ports on the chosen MIDI system, and how to ask them for their last failure.
+struct SystemPorts {
+  std::shared_ptr<orsa::devsim::IDevicePorts> ports;
+  std::function<std::string()> lastError;
+};
+
+SystemPorts OpenPorts(const orsa::devsim::ToolOptions& options) {
+  using namespace orsa::devsim;
+  if (UseJack(options.api)) {
+    auto jack = std::make_shared<JackPorts>(options.clientName);
+    return {jack, [jack] { return jack->LastError(); }};
+  }
+  auto alsa = std::make_shared<RtMidiPorts>(RtMidi::LINUX_ALSA, options.clientName);
+  return {alsa, [alsa] { return alsa->LastError(); }};
 }
 
 }  // namespace
@@ -49,8 +65,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   orsa::platform::RealTimeDispatcher dispatcher;
-  auto ports = std::make_shared<RtMidiPorts>(ChooseApi(options.api), options.clientName);
-  auto device = DeviceModel::Create(dispatcher, ports, options.config);
+  const SystemPorts ports = OpenPorts(options);
+  auto device = DeviceModel::Create(dispatcher, ports.ports, options.config);
   if (options.verbose) {
     device->GetTranscript().SetObserver([](const TranscriptEntry& entry) {
       std::printf("%s\n", FormatTranscriptLine(entry, kVerboseBytes).c_str());
@@ -60,7 +76,7 @@ int main(int argc, char** argv) {
   device->GetTranscript().SetKeeping(false);
 
   device->PowerOn();
-  if (const std::string error = ports->LastError(); !error.empty()) {
+  if (const std::string error = ports.lastError(); !error.empty()) {
     std::fprintf(stderr, "orsa-devsim: cannot open the ports: %s\n", error.c_str());
     return 1;
   }
@@ -70,6 +86,7 @@ int main(int argc, char** argv) {
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  // The ports let go of the device before it goes: no MIDI thread holds it at its end.
   device->PowerOff();
   std::printf("orsa-devsim: stopped\n");
   return 0;

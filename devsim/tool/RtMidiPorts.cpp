@@ -1,5 +1,7 @@
 #include "devsim/tool/RtMidiPorts.h"
 
+#include "platform/midi/rtmidi/ReleaseRtMidi.h"
+
 namespace orsa::devsim {
 namespace {
 
@@ -15,6 +17,7 @@ RtMidiPorts::~RtMidiPorts() {
 }
 
 void RtMidiPorts::Publish(const PortNames& names, Receiver receiver) {
+  Withdraw();  // a port left open goes the one safe way
   std::lock_guard lock(mutex_);
   try {
     receiver_ = std::move(receiver);
@@ -42,8 +45,8 @@ void RtMidiPorts::Withdraw() {
     output = std::move(output_);
   }
   // Closed outside the lock: closing waits for a running input callback, which takes no lock.
-  input.reset();
-  output.reset();
+  platform::midi::ReleaseRtMidi(std::move(input));
+  platform::midi::ReleaseRtMidi(std::move(output));
 }
 
 void RtMidiPorts::Send(const std::vector<uint8_t>& message) {

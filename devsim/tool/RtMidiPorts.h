@@ -1,7 +1,7 @@
 #pragma once
-// The device's ports as RtMidi virtual ports. Each publication opens two fresh clients of the same
-// name, one with the port the host reads and one with the port it writes, both named alike;
-// withdrawing closes them, so the ports vanish from every list.
+// The device's ports as RtMidi virtual ports, for the ALSA sequencer. Each publication opens two
+// fresh clients of the same name, one with the port the host reads and one with the port it
+// writes, both named alike; withdrawing closes them, so the ports vanish from every list.
 
 #include <RtMidi.h>
 

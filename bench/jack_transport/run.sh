@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The round trip of one firmware block over JACK, three ways in one run of one private server
+# (synchronous, dummy driver, 192 kHz, 128 frames: one cycle is 0.667 ms):
+#   (a) a minimal RtMidi requester against a minimal RtMidi responder: the transport's floor;
+#   (b) the same requester against orsa-devsim --api=jack --profile=instant, writing blocks of
+#       the simulator's DSP after putting it into update mode and erasing it;
+#   (c) orsa-updater-cli --midi-api jack --yes updating a model '2' device of that simulator,
+#       per block from its --trace timestamps (first block sent to last acknowledgement, for
+#       each component);
+# then the ratios c/b (the updater's own cost) and b/a (the simulator's). Every block is a
+# 532-byte System Exclusive message, every answer 11 bytes. A benchmark run by hand, not a test.
+#
+# It builds nothing. Build the three programs first, then run it from anywhere:
+#   cmake --build build/default --target jack_transport_bench orsa-devsim orsa-updater-cli
+#   bench/jack_transport/run.sh build/default [blocks timed in (a) and (b), default 2000]
+# Run it on a quiet machine: the server's cycles, and so the figures, suffer from other load.
+set -euo pipefail
+
+readonly root=$(cd "$(dirname "$0")/../.." && pwd)
+readonly build=$(cd "${1:?usage: $0 <build dir> [blocks]}" && pwd)
+readonly blocks=${2:-2000}
+readonly bench=$build/bench/jack_transport/jack_transport_bench
+readonly devsim=$build/devsim/tool/orsa-devsim
+readonly updater=$build/app/cli/orsa-updater-cli
+readonly ready_timeout_s=20
+
+for program in "$bench" "$devsim" "$updater"; do
+  [ -x "$program" ] || { echo "missing $program: build it first" >&2; exit 2; }
+done
+
+server=orsa-transport-bench-$$
+state=$(mktemp -d)
+export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
+peer=""
+
+stop_peer() {
+  if [ -n "$peer" ]; then
+    kill -TERM "$peer" 2>/dev/null || true
+    wait "$peer" 2>/dev/null || true
+    peer=""
+  fi
+}
+cleanup() {
+  stop_peer
+  "$root/scripts/jack-server.sh" stop "$server" "$state" >/dev/null || true
+  rm -rf "$state"
+}
+trap cleanup EXIT
+
+# Starts a program in the background and waits for the line that says it is ready.
+start_peer() {
+  local ready=$1 log=$2
+  shift 2
+  "$@" >"$log" 2>&1 &
+  peer=$!
+  for _ in $(seq $((ready_timeout_s * 20))); do
+    grep -q "$ready" "$log" && return 0
+    kill -0 "$peer" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "$1 did not get ready:" >&2
+  cat "$log" >&2
+  exit 1
+}
+
+# The mean time per block that the requester printed.
+mean_of() {
+  awk '$1 == "mean_ms" { print $2 }' "$1"
+}
+
+"$root/scripts/jack-server.sh" start "$server" "$state" >/dev/null
+
+echo "(a) minimal requester <-> minimal responder"
+start_peer "responding" "$state/responder.log" "$bench" respond
+"$bench" request --blocks "$blocks" | tee "$state/a.txt"
+stop_peer
+
+echo "(b) minimal requester <-> orsa-devsim --profile=instant"
+start_peer "orsa-devsim: model" "$state/devsim-b.log" \
+  "$devsim" --api=jack --profile=instant --heartbeat-period=0
+"$bench" request --port-name "ORSA70M/ORSA70MX" --device --blocks "$blocks" | tee "$state/b.txt"
+stop_peer
+
+echo "(c) orsa-updater-cli --yes <-> orsa-devsim --profile=instant, model '2'"
+start_peer "orsa-devsim: model" "$state/devsim-c.log" \
+  "$devsim" --api=jack --profile=instant --model=2
+status=0
+"$updater" --midi-api jack --yes --trace >"$state/updater.txt" 2>"$state/trace.txt" || status=$?
+stop_peer
+if [ "$status" -ne 0 ]; then
+  echo "orsa-updater-cli ended with status $status:" >&2
+  tail -5 "$state/updater.txt" >&2
+  exit 1
+fi
+# Trace lines: "<ms> ms  -> F0 43 7D 00 ..." for a bulk dump sent (its component tag in bytes 10
+# to 13), "<ms> ms  <- F0 43 7D 1n 58 32 7x 51 ..." for a block acknowledgement.
+awk '
+  $3 == "->" && $4 == "F0" && $5 == "43" && $6 == "7D" && $7 == "00" {
+    tag = $14 $15 $16 $17
+    if (!(tag in first)) { first[tag] = $1; order[++tags] = tag }
+    sent[tag]++
+    current = tag
+  }
+  $3 == "<-" && $4 == "F0" && $7 ~ /^1/ && $11 == "51" && current != "" { last[current] = $1 }
+  END {
+    names["4D535452"] = "Main"; names["44535046"] = "DSP"; names["534C4156"] = "Sub"
+    for (i = 1; i <= tags; i++) {
+      tag = order[i]
+      time = last[tag] - first[tag]
+      printf "%s: %d blocks in %d ms, %.4f ms per block\n", names[tag], sent[tag], time, time / sent[tag]
+      total += time; count += sent[tag]
+    }
+    printf "blocks %d\nmean_ms %.4f\n", count, total / count
+  }' "$state/trace.txt" | tee "$state/c.txt"
+
+a=$(mean_of "$state/a.txt")
+b=$(mean_of "$state/b.txt")
+c=$(mean_of "$state/c.txt")
+echo
+echo "per block: a = $a ms (floor), b = $b ms (simulator), c = $c ms (updater)"
+awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
+  printf "c/b = %.3f (target <= 1.05), b/a = %.3f (target <= 1.10)\n", c / b, b / a
+}'

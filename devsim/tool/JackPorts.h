@@ -1,0 +1,79 @@
+#pragma once
+// The device's ports on JACK, on the JACK library itself. A JACK port is named "client:port" and
+// the ports of one client need distinct names, so the device's two ports of one name live on two
+// clients, as they did as RtMidi virtual ports: the first, named as asked, carries the port the
+// host reads; the second (JACK names it "<client>-01") the port the host writes. Both clients
+// stay for the program's life; publishing registers the ports and withdrawing unregisters them,
+// so that they vanish from every list and come back as a rebooting device's do.
+//
+// Messages from the host are handed to the receiver within the receiving client's cycle, and
+// what is sent meanwhile leaves in the same cycle: a connection between two audio ports of the
+// clients has the server run the receiving client first.
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devsim/DevicePorts.h"
+#include "devsim/tool/CycleSlot.h"
+
+namespace orsa::devsim {
+
+class JackPorts final : public IDevicePorts {
+ public:
+  // Opens the clients at once; a failure shows in LastError and publishing then does nothing.
+  explicit JackPorts(const std::string& clientName);
+  // Closes the clients before anything their cycles use is freed.
+  ~JackPorts() override;
+  JackPorts(const JackPorts&) = delete;
+  JackPorts& operator=(const JackPorts&) = delete;
+
+  // Publish and Withdraw wait for the cycle in progress, so never on a process thread.
+  void Publish(const PortNames& names, Receiver receiver) override;
+  void Withdraw() override;
+  void Send(const std::vector<uint8_t>& message) override;
+  bool AnswerWithinDelivery() const override { return true; }
+
+  // The last failure, empty if none.
+  std::string LastError() const;
+
+ private:
+  // The port the host writes, and who takes what arrives there.
+  struct HostOutput {
+    jack_port_t* port;
+    Receiver receiver;
+  };
+
+  static int OnReceivingCycle(jack_nframes_t frames, void* self);
+  static int OnSendingCycle(jack_nframes_t frames, void* self);
+  // Joins a System Exclusive message that comes in pieces and hands on whole messages.
+  void TakeIn(const jack_midi_data_t* bytes, size_t length, const Receiver& receiver);
+  void WriteOut(void* buffer);
+
+  void Open(const std::string& clientName);
+  void WithdrawLocked();
+  void Fail(const std::string& text);
+
+  jack_client_t* sending_ = nullptr;    // carries the port the host reads
+  jack_client_t* receiving_ = nullptr;  // carries the port the host writes
+  CycleSlot<jack_port_t> hostInput_;    // served by the sending cycle
+  CycleSlot<HostOutput> hostOutput_;    // served by the receiving cycle
+  std::vector<uint8_t> partial_;        // receiving cycle only
+
+  // Messages for the sending cycle, each a 32-bit length and its bytes. One reader, the cycle;
+  // writers take turns under sendMutex_.
+  jack_ringbuffer_t* outbox_ = nullptr;
+  std::mutex sendMutex_;
+  bool sendingOpen_ = false;  // whether the port the host reads is published
+
+  std::mutex control_;  // Publish and Withdraw, one at a time
+  mutable std::mutex errorMutex_;
+  std::string lastError_;
+};
+
+}  // namespace orsa::devsim
