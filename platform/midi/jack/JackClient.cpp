@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <string_view>
 
 namespace orsa::platform::midi {
 namespace {
@@ -49,7 +50,8 @@ std::shared_ptr<JackClient> JackClient::Open(const std::string& name) {
   return opened;
 }
 
-JackClient::JackClient(jack_client_t* client) : client_(client) {}
+JackClient::JackClient(jack_client_t* client)
+    : client_(client), prefix_(std::string(jack_get_client_name(client)) + ":") {}
 
 JackClient::~JackClient() {
   Close();
@@ -64,7 +66,8 @@ void JackClient::Close() {
   client_ = nullptr;
 }
 
-std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags) {
+std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags,
+                                                      const JackClient& sibling) {
   std::vector<ListedPort<std::string>> listed;
   std::shared_lock lock(use_);
   if (client_ == nullptr || !Alive()) return listed;
@@ -74,6 +77,7 @@ std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags) {
     jack_port_t* port = jack_port_by_name(client_, *name);
     // Gone since the list was made, or one of ours.
     if (port == nullptr || jack_port_is_mine(client_, port)) continue;
+    if (std::string_view(*name).starts_with(sibling.Prefix())) continue;
     listed.push_back({*name, jack_port_short_name(port)});
   }
   return listed;

@@ -36,13 +36,16 @@ class JackClient {
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
 
+  // "name:" of this client, which begins the full name of each of its ports.
+  const std::string& Prefix() const { return prefix_; }
+
   // False once the server has shut the client down or it was closed for exit.
   bool Alive() const { return alive_.load(std::memory_order_acquire); }
 
   // Other clients' MIDI ports with all of `flags` (JackPortIsOutput: ports to read from), in the
   // server's order, each by its full name ("client:port", by which it is connected) and shown
-  // under its short name. Never this client's own ports.
-  std::vector<ListedPort<std::string>> List(unsigned long flags);
+  // under its short name. Never the ports of this client nor of `sibling`.
+  std::vector<ListedPort<std::string>> List(unsigned long flags, const JackClient& sibling);
 
   // Registers a port of ours with a name not yet taken in this client ("in", "in-2", ...).
   jack_port_t* Register(const std::string& baseName, unsigned long flags);
@@ -69,6 +72,7 @@ class JackClient {
   // Held shared around every call into JACK made with the client, exclusively to close it.
   std::shared_mutex use_;
   jack_client_t* client_;
+  const std::string prefix_;
   std::atomic<bool> alive_{true};
 
   // Serializes the endpoint list with the process callback; never held across a call into JACK.

@@ -12,7 +12,12 @@
 namespace orsa::platform::midi {
 namespace {
 
-constexpr const char* kClientName = "orsa-updater";
+// Inputs and outputs are on clients of their own: a client's cycle reads its inputs before it
+// writes its outputs, so on one client an answer read in a cycle could be followed by the next
+// message only a cycle later. With two, JACK runs the sending client before the device and the
+// receiving one after it, and a request and its answer pass within one cycle.
+constexpr const char* kReceiveClientName = "orsa-updater-in";
+constexpr const char* kSendClientName = "orsa-updater-out";
 constexpr const char* kProbeClientName = "orsa-probe";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
@@ -37,7 +42,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     ReapClosed();
     const std::optional<std::string> chosen = listing_.Find(Direction::kInput, id);
     if (!chosen) return kBadDeviceId;
-    const std::shared_ptr<JackClient> client = Client();
+    const std::shared_ptr<JackClient> client = Clients().receive;
     if (!client) return kNoDriver;
     jack_port_t* own = client->Register(kInputPortName, JackPortIsInput);
     if (own == nullptr) return kNoMemory;
@@ -54,7 +59,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     ReapClosed();
     const std::optional<std::string> chosen = listing_.Find(Direction::kOutput, id);
     if (!chosen) return kBadDeviceId;
-    const std::shared_ptr<JackClient> client = Client();
+    const std::shared_ptr<JackClient> client = Clients().send;
     if (!client) return kNoDriver;
     jack_port_t* own = client->Register(kOutputPortName, JackPortIsOutput);
     if (own == nullptr) return kNoMemory;
@@ -65,13 +70,15 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
   }
 
   void CloseForExit() override {
-    std::shared_ptr<JackClient> client;
+    ClientPair clients;
     {
       std::lock_guard lock(clientMutex_);
       closedForExit_ = true;
-      client = client_;
+      clients = clients_;
     }
-    if (client) client->Close();
+    for (const auto& client : {clients.receive, clients.send}) {
+      if (client) client->Close();
+    }
   }
 
  private:
@@ -84,42 +91,47 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     return JackClient::OnProcessThread() || port.Sender().OnSenderThread();
   }
 
-  // The client, opened at first use and again after its server went away. Opening may block in
-  // JACK, so no lock is held meanwhile.
-  std::shared_ptr<JackClient> Client() {
+  struct ClientPair {
+    std::shared_ptr<JackClient> receive;
+    std::shared_ptr<JackClient> send;
+    bool Alive() const { return receive && send && receive->Alive() && send->Alive(); }
+  };
+
+  // The clients, opened at first use and again after their server went away; both or none.
+  // Opening may block in JACK, so no lock is held meanwhile.
+  ClientPair Clients() {
     {
       std::lock_guard lock(clientMutex_);
-      if (closedForExit_) return nullptr;
-      if (client_ && client_->Alive()) return client_;
-      // A client whose server went away lives on only in the ports still open on it.
-      client_.reset();
+      if (closedForExit_) return {};
+      if (clients_.Alive()) return clients_;
+      // Clients whose server went away live on only in the ports still open on them.
+      clients_ = {};
     }
-    std::shared_ptr<JackClient> opened = JackClient::Open(kClientName);
+    ClientPair opened{JackClient::Open(kReceiveClientName), JackClient::Open(kSendClientName)};
     std::lock_guard lock(clientMutex_);
-    if (closedForExit_) {
-      if (opened) opened->Close();
-      return nullptr;
+    if (!closedForExit_ && !clients_.Alive() && opened.Alive()) clients_ = opened;
+    if (clients_.receive != opened.receive) {
+      for (const auto& client : {opened.receive, opened.send}) {
+        if (client) client->Close();
+      }
     }
-    if (client_ && client_->Alive()) {
-      if (opened) opened->Close();
-      return client_;
-    }
-    client_ = opened;
-    return client_;
+    return clients_;
   }
 
   uint32_t Count(Direction direction) {
-    const std::shared_ptr<JackClient> client = Client();
-    // Ports we read from are other clients' outputs, and the other way round.
+    const ClientPair clients = Clients();
+    // Ports we read from are other clients' outputs, and the other way round; those of both our
+    // clients are left out.
     std::vector<ListedPort<std::string>> listed;
-    if (client) {
-      listed = client->List(direction == Direction::kInput ? JackPortIsOutput : JackPortIsInput);
+    if (clients.Alive()) {
+      listed = clients.receive->List(
+          direction == Direction::kInput ? JackPortIsOutput : JackPortIsInput, *clients.send);
     }
     return listing_.Replace(direction, std::move(listed));
   }
 
   std::mutex clientMutex_;
-  std::shared_ptr<JackClient> client_;
+  ClientPair clients_;
   bool closedForExit_ = false;
 
   PortListing<std::string> listing_;
