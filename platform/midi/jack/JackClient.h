@@ -1,6 +1,6 @@
 #pragma once
-// One JACK client serving every port of a driver. Its process callback moves MIDI between the
-// registered ports and their endpoints; everything else (listing, registering, connecting) is
+// A JACK client serving a driver's ports of one direction. Its process callback moves MIDI between
+// the registered ports and their endpoints; everything else (listing, registering, connecting) is
 // called on the caller's thread. Ports are found and connected by their full JACK names, which
 // stay the same whatever other clients register or remove meanwhile.
 

@@ -1,8 +1,9 @@
 #pragma once
-// The JACK backend, on the JACK library itself: one client for all of a driver's ports. Port ids
-// refer to the last listing of their direction, and a port is opened by connecting a port of ours
-// with the listed port by its full JACK name, so the port opened is the port that was chosen
-// whatever registered or vanished in between. The driver's own ports are never listed.
+// The JACK backend, on the JACK library itself: two clients for the driver's whole life, one with
+// its inputs and one with its outputs. Port ids refer to the last listing of their direction, and a
+// port is opened by connecting a port of ours with the listed port by its full JACK name, so the
+// port opened is the port that was chosen whatever registered or vanished in between. The driver's
+// own ports are never listed.
 
 #include <memory>
 
