@@ -7,72 +7,24 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/midi/MidiDriver.h"
+#include "platform/midi/ForwardingDriver.h"
 
 namespace orsa::cli {
 
-class TracingDriver final : public platform::midi::IMidiDriver {
+class TracingDriver final : public platform::midi::ForwardingDriver {
  public:
   explicit TracingDriver(std::shared_ptr<platform::midi::IMidiDriver> inner);
   ~TracingDriver() override;
 
-  uint32_t InputCount() override { return inner_->InputCount(); }
-  platform::midi::MidiResult InputName(uint32_t id, std::wstring& name) override {
-    return inner_->InputName(id, name);
-  }
-  uint32_t OutputCount() override { return inner_->OutputCount(); }
-  platform::midi::MidiResult OutputName(uint32_t id, std::wstring& name) override {
-    return inner_->OutputName(id, name);
-  }
-
   platform::midi::MidiResult OpenInput(platform::midi::MidiInHandle* port, uint32_t id,
                                        platform::midi::MidiInProc callback,
                                        void* instance) override;
-  platform::midi::MidiResult PrepareInputHeader(platform::midi::MidiInHandle port,
-                                                platform::midi::MidiHeader* header) override {
-    return inner_->PrepareInputHeader(port, header);
-  }
-  platform::midi::MidiResult UnprepareInputHeader(platform::midi::MidiInHandle port,
-                                                  platform::midi::MidiHeader* header) override {
-    return inner_->UnprepareInputHeader(port, header);
-  }
-  platform::midi::MidiResult AddInputBuffer(platform::midi::MidiInHandle port,
-                                            platform::midi::MidiHeader* header) override {
-    return inner_->AddInputBuffer(port, header);
-  }
-  platform::midi::MidiResult StartInput(platform::midi::MidiInHandle port) override {
-    return inner_->StartInput(port);
-  }
-  platform::midi::MidiResult StopInput(platform::midi::MidiInHandle port) override {
-    return inner_->StopInput(port);
-  }
-  platform::midi::MidiResult ResetInput(platform::midi::MidiInHandle port) override {
-    return inner_->ResetInput(port);
-  }
   platform::midi::MidiResult CloseInput(platform::midi::MidiInHandle port) override;
-
-  platform::midi::MidiResult OpenOutput(platform::midi::MidiOutHandle* port, uint32_t id,
-                                        platform::midi::MidiOutProc callback,
-                                        void* instance) override {
-    return inner_->OpenOutput(port, id, callback, instance);
-  }
-  platform::midi::MidiResult PrepareOutputHeader(platform::midi::MidiOutHandle port,
-                                                 platform::midi::MidiHeader* header) override {
-    return inner_->PrepareOutputHeader(port, header);
-  }
-  platform::midi::MidiResult UnprepareOutputHeader(platform::midi::MidiOutHandle port,
-                                                   platform::midi::MidiHeader* header) override {
-    return inner_->UnprepareOutputHeader(port, header);
-  }
   platform::midi::MidiResult SendLong(platform::midi::MidiOutHandle port,
                                       platform::midi::MidiHeader* header) override;
-  platform::midi::MidiResult ResetOutput(platform::midi::MidiOutHandle port) override {
-    return inner_->ResetOutput(port);
-  }
-  platform::midi::MidiResult CloseOutput(platform::midi::MidiOutHandle port) override {
-    return inner_->CloseOutput(port);
-  }
-  void CloseForExit() override { inner_->CloseForExit(); }
+
+ protected:
+  platform::midi::IMidiDriver& Target(bool) override { return *inner_; }
 
  private:
   // The callback of one open input, called after its data has been traced.

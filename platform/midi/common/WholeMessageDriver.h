@@ -1,8 +1,8 @@
 #pragma once
-// What a driver over whole-message ports has whatever its system: the table of open ports, the
-// header operations (which the ports' whole-message input and sender carry out), and closing,
-// which a port's own callback thread may ask for but cannot complete. A backend adds listing and
-// opening.
+// What a driver over whole-message ports has whatever its system: the listing that port ids refer
+// to, the table of open ports, the header operations (which the ports' whole-message input and
+// sender carry out), and closing, which a port's own callback thread may ask for but cannot
+// complete. A backend adds how it lists the system's ports and how it opens one.
 //
 // InPort has Messages() (a WholeMessageInput), OutPort has Sender() (a QueuedSender); both derive
 // from their handle's base type.
@@ -11,16 +11,31 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/midi/MidiDriver.h"
+#include "platform/midi/common/PortListing.h"
 
 namespace orsa::platform::midi {
 
-template <typename InPort, typename OutPort>
+template <typename InPort, typename OutPort, typename Identity>
 class WholeMessageDriver : public IMidiDriver {
  public:
   ~WholeMessageDriver() override = default;
+
+  uint32_t InputCount() override {
+    return listing_.Replace(Direction::kInput, List(Direction::kInput));
+  }
+  uint32_t OutputCount() override {
+    return listing_.Replace(Direction::kOutput, List(Direction::kOutput));
+  }
+  MidiResult InputName(uint32_t id, std::wstring& name) override {
+    return listing_.Name(Direction::kInput, id, name);
+  }
+  MidiResult OutputName(uint32_t id, std::wstring& name) override {
+    return listing_.Name(Direction::kOutput, id, name);
+  }
 
   MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
     if (Find(port) == nullptr) return kInvalidHandle;
@@ -89,6 +104,15 @@ class WholeMessageDriver : public IMidiDriver {
   }
 
  protected:
+  // The system's ports of one direction now (inputs: the ports we can read from), never the
+  // driver's own.
+  virtual std::vector<ListedPort<Identity>> List(Direction direction) = 0;
+
+  // The identity of the port listed as `id` in the last listing of `direction`.
+  std::optional<Identity> Listed(Direction direction, uint32_t id) {
+    return listing_.Find(direction, id);
+  }
+
   // Whether the calling thread is one that cannot complete closing the port (its own callback or
   // sender thread); the port is then released by a later call from another thread.
   virtual bool MustDeferClose(InPort& port) { return port.Messages().OnCallbackThread(); }
@@ -180,6 +204,8 @@ class WholeMessageDriver : public IMidiDriver {
     std::move(here, closed.end(), std::back_inserter(into));
     closed.erase(here, closed.end());
   }
+
+  PortListing<Identity> listing_;
 
   std::mutex portsMutex_;
   std::vector<std::unique_ptr<InPort>> inputs_;

@@ -22,25 +22,16 @@ constexpr const char* kProbeClientName = "orsa-probe";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
 
-class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
+class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std::string> {
  public:
   ~JackDriver() override { ReleaseAll(); }
-
-  uint32_t InputCount() override { return Count(Direction::kInput); }
-  uint32_t OutputCount() override { return Count(Direction::kOutput); }
-  MidiResult InputName(uint32_t id, std::wstring& name) override {
-    return listing_.Name(Direction::kInput, id, name);
-  }
-  MidiResult OutputName(uint32_t id, std::wstring& name) override {
-    return listing_.Name(Direction::kOutput, id, name);
-  }
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
                        void* instance) override {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    const std::optional<std::string> chosen = listing_.Find(Direction::kInput, id);
+    const std::optional<std::string> chosen = Listed(Direction::kInput, id);
     if (!chosen) return kBadDeviceId;
     const std::shared_ptr<JackClient> client = Clients().receive;
     if (!client) return kNoDriver;
@@ -57,7 +48,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    const std::optional<std::string> chosen = listing_.Find(Direction::kOutput, id);
+    const std::optional<std::string> chosen = Listed(Direction::kOutput, id);
     if (!chosen) return kBadDeviceId;
     const std::shared_ptr<JackClient> client = Clients().send;
     if (!client) return kNoDriver;
@@ -118,7 +109,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
     return clients_;
   }
 
-  uint32_t Count(Direction direction) {
+  std::vector<ListedPort<std::string>> List(Direction direction) override {
     const ClientPair clients = Clients();
     // Ports we read from are other clients' outputs, and the other way round; those of both our
     // clients are left out.
@@ -127,14 +118,12 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort> {
       listed = clients.receive->List(
           direction == Direction::kInput ? JackPortIsOutput : JackPortIsInput, *clients.send);
     }
-    return listing_.Replace(direction, std::move(listed));
+    return listed;
   }
 
   std::mutex clientMutex_;
   ClientPair clients_;
   bool closedForExit_ = false;
-
-  PortListing<std::string> listing_;
 };
 
 }  // namespace

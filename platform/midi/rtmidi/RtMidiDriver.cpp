@@ -26,25 +26,16 @@ constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
 constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
-class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort> {
+class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort, AlsaAddress> {
  public:
   ~RtMidiDriver() override { ReleaseAll(); }
-
-  uint32_t InputCount() override { return Count(Direction::kInput); }
-  uint32_t OutputCount() override { return Count(Direction::kOutput); }
-  MidiResult InputName(uint32_t id, std::wstring& name) override {
-    return listing_.Name(Direction::kInput, id, name);
-  }
-  MidiResult OutputName(uint32_t id, std::wstring& name) override {
-    return listing_.Name(Direction::kOutput, id, name);
-  }
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
                        void* instance) override {
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    const std::optional<AlsaAddress> chosen = listing_.Find(Direction::kInput, id);
+    const std::optional<AlsaAddress> chosen = Listed(Direction::kInput, id);
     if (!chosen) return kBadDeviceId;
     std::lock_guard open(openMutex_);
     AlsaSequencer* sequencer = Sequencer();
@@ -69,7 +60,7 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
     if (port == nullptr || callback == nullptr) return kInvalidParameter;
     *port = nullptr;
     ReapClosed();
-    const std::optional<AlsaAddress> chosen = listing_.Find(Direction::kOutput, id);
+    const std::optional<AlsaAddress> chosen = Listed(Direction::kOutput, id);
     if (!chosen) return kBadDeviceId;
     std::lock_guard open(openMutex_);
     AlsaSequencer* sequencer = Sequencer();
@@ -110,11 +101,10 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
     return sequencer_.get();
   }
 
-  uint32_t Count(Direction direction) {
+  std::vector<ListedPort<AlsaAddress>> List(Direction direction) override {
     AlsaSequencer* sequencer = Sequencer();
-    std::vector<ListedPort<AlsaAddress>> listed;
-    if (sequencer != nullptr) listed = sequencer->List(direction == Direction::kInput);
-    return listing_.Replace(direction, std::move(listed));
+    if (sequencer == nullptr) return {};
+    return sequencer->List(direction == Direction::kInput);
   }
 
   // Serializes opening, so that the port RtMidi has just made is the only new one of ours.
@@ -123,7 +113,6 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
   // Guards the sequencer view's creation.
   std::mutex sequencerMutex_;
   std::unique_ptr<AlsaSequencer> sequencer_;
-  PortListing<AlsaAddress> listing_;
 };
 
 }  // namespace
