@@ -1,7 +1,9 @@
 #include "app/WindowCommandLine.h"
 
+#include <cstdio>
 #include <string>
 
+#include "platform/midi/DefaultDriver.h"
 #include "platform/midi/MidiDriver.h"
 
 namespace orsa {
@@ -22,7 +24,13 @@ void AddWindowOptions(CLI::App& cli, WindowOptions& options) {
 }
 
 std::unique_ptr<BuiltInDevice> StartSimulatedDevice(const WindowOptions& options) {
-  if (options.simulatedModel == 0) return nullptr;
+  if (options.simulatedModel == 0) {
+    // The window has no place for it; a user who started it from a shell still learns why no
+    // MIDI system serves.
+    platform::midi::SetDriver(platform::midi::CreateDefaultDriver(
+        [](const std::string& text) { std::fprintf(stderr, "orsa-updater: %s\n", text.c_str()); }));
+    return nullptr;
+  }
   auto device = std::make_unique<BuiltInDevice>(static_cast<char>('0' + options.simulatedModel),
                                                 devsim::TimingProfile::Fast());
   platform::midi::SetDriver(device->Driver());

@@ -20,8 +20,9 @@ struct WindowOptions {
 // Fills `cli` with the program's description and options, parsed into `options`.
 void AddWindowOptions(CLI::App& cli, WindowOptions& options);
 
-// The simulated device asked for, installed as the MIDI driver, or null for the system's ports.
-// Keep it until the window has ended, then install another driver before releasing it.
+// The simulated device asked for, installed as the MIDI driver; or null, with the system's MIDI
+// installed, which says on standard error why it cannot serve. Keep the device until the window
+// has ended, then install another driver before releasing it.
 std::unique_ptr<BuiltInDevice> StartSimulatedDevice(const WindowOptions& options);
 
 }  // namespace orsa

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
                                             *devsim::TimingProfile::Named(options.simProfile));
     driver = bench->Driver();
   } else {
-    driver = CreateSystemMidiDriver(options.midiApi);
+    driver = CreateSystemMidiDriver(options.midiApi,
+                                    [&out = *report](const std::string& text) { out.Note(text); });
   }
   if (options.trace) driver = std::make_shared<TracingDriver>(std::move(driver));
   platform::midi::SetDriver(std::move(driver));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/DefaultDriver.h"
 #include "platform/midi/MidiDriver.h"
 
 namespace orsa::cli {
@@ -13,6 +14,8 @@ namespace orsa::cli {
 // The values --midi-api accepts; the first is the default.
 std::vector<std::string> SystemMidiApis();
 
-std::shared_ptr<platform::midi::IMidiDriver> CreateSystemMidiDriver(const std::string& api);
+// `notice` hears what the user should know about the system's MIDI (see SystemNotice).
+std::shared_ptr<platform::midi::IMidiDriver> CreateSystemMidiDriver(
+    const std::string& api, platform::midi::SystemNotice notice);
 
 }  // namespace orsa::cli

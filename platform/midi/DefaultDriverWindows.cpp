@@ -3,7 +3,8 @@
 
 namespace orsa::platform::midi {
 
-std::shared_ptr<IMidiDriver> CreateDefaultDriver() {
+// The multimedia API has nothing to choose between, so nothing to say.
+std::shared_ptr<IMidiDriver> CreateDefaultDriver(SystemNotice) {
   return CreateWinMmDriver();
 }
 

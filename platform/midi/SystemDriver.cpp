@@ -1,7 +1,10 @@
 #include "platform/midi/SystemDriver.h"
 
+#include <cctype>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/midi/DefaultDriver.h"
 #include "platform/midi/ForwardingDriver.h"
@@ -15,14 +18,36 @@
 namespace orsa::platform::midi {
 namespace {
 
-std::shared_ptr<IMidiDriver> Alsa() {
+// One attempt to choose a backend: the backend, or none; and what the user should know about it.
+struct Selection {
+  std::shared_ptr<IMidiDriver> driver;
+  std::string remark;  // with a driver: why another system was passed over; without: why none
+  std::string name;    // of the system chosen
+};
+
+constexpr char kAlsaName[] = "the ALSA sequencer";
+constexpr char kJackName[] = "JACK";
+constexpr char kNoJackServer[] = "no JACK server is running";
+
+// The sequencer, or why it cannot be used; `quiet` when the system has none at all.
+struct AlsaAttempt {
+  std::shared_ptr<IMidiDriver> driver;
+  std::string problem;
+  bool absent = true;
+};
+
+AlsaAttempt TryAlsa() {
 #ifdef ORSA_HAVE_RTMIDI
-  if (AlsaSequencerPresent()) return CreateRtMidiDriver();
+  AlsaOpening opening = OpenRtMidiDriver();
+  if (opening.driver) return {std::move(opening.driver), {}, false};
+  if (!opening.present) return {nullptr, "there is no ALSA sequencer (" + opening.problem + ")"};
+  return {nullptr, "the ALSA sequencer cannot be opened (" + opening.problem + ")", false};
+#else
+  return {nullptr, "this build has no ALSA support"};
 #endif
-  return nullptr;
 }
 
-std::shared_ptr<IMidiDriver> Jack(bool onlyWhenRunning) {
+std::shared_ptr<IMidiDriver> TryJack(bool onlyWhenRunning) {
 #ifdef ORSA_HAVE_JACK
   if (!onlyWhenRunning || JackServerRunning()) return CreateJackDriver();
 #else
@@ -31,11 +56,46 @@ std::shared_ptr<IMidiDriver> Jack(bool onlyWhenRunning) {
   return nullptr;
 }
 
+bool JackAnswers() {
+#ifdef ORSA_HAVE_JACK
+  return JackServerRunning();
+#else
+  return false;
+#endif
+}
+
+std::string Sentence(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + ".";
+}
+
+Selection SelectAlsa() {
+  AlsaAttempt alsa = TryAlsa();
+  if (alsa.driver) return {std::move(alsa.driver), {}, kAlsaName};
+  return {nullptr, Sentence(alsa.problem), kAlsaName};
+}
+
+Selection SelectJack() {
+  // The driver waits for a server by itself; the user hears once that none answers yet.
+  return {TryJack(false), JackAnswers() ? "" : Sentence(kNoJackServer), kJackName};
+}
+
+Selection SelectFirstServing() {
+  AlsaAttempt alsa = TryAlsa();
+  if (alsa.driver) return {std::move(alsa.driver), {}, kAlsaName};
+  // A sequencer that is there but refuses us is worth a word; a system without one is not.
+  const std::string passedOver = alsa.absent ? "" : Sentence(alsa.problem) + " Using JACK instead.";
+  if (auto jack = TryJack(true)) return {std::move(jack), passedOver, kJackName};
+  return {nullptr,
+          Sentence("No MIDI system can be used: " + alsa.problem + ", and " + kNoJackServer),
+          {}};
+}
+
 // Asks for its backend at each listing until one serves, then stays with it.
 class SelectingDriver final : public ForwardingDriver {
  public:
-  explicit SelectingDriver(std::function<std::shared_ptr<IMidiDriver>()> select)
-      : select_(std::move(select)) {}
+  SelectingDriver(std::function<Selection()> select, SystemNotice notice)
+      : select_(std::move(select)), notice_(std::move(notice)) {}
 
   void CloseForExit() override {
     std::shared_ptr<IMidiDriver> selected;
@@ -51,34 +111,53 @@ class SelectingDriver final : public ForwardingDriver {
   // The backend in use, or one without ports while none serves; a listing asks again. Once
   // chosen, a backend stays for the driver's life, so the reference outlives the call.
   IMidiDriver& Target(bool listing) override {
-    std::lock_guard lock(mutex_);
-    if (!selected_ && listing && !closedForExit_) selected_ = select_();
-    return selected_ ? *selected_ : *none_;
+    std::optional<std::string> remark;
+    IMidiDriver* target = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (!selected_ && listing && !closedForExit_) remark = Select();
+      target = selected_ ? selected_.get() : none_.get();
+    }
+    if (remark && !remark->empty() && notice_) notice_(*remark);
+    return *target;
   }
 
  private:
-  const std::function<std::shared_ptr<IMidiDriver>()> select_;
+  // Chooses if it can; returns what is to be said of it, said once each.
+  std::string Select() {
+    Selection selection = select_();
+    selected_ = std::move(selection.driver);
+    if (!selected_) {
+      if (saidNone_) return {};
+      saidNone_ = true;
+      return selection.remark;
+    }
+    if (!selection.remark.empty()) return selection.remark;
+    // Whoever heard that nothing serves hears what serves now.
+    return saidNone_ ? Sentence("Using " + selection.name) : "";
+  }
+
+  const std::function<Selection()> select_;
+  const SystemNotice notice_;
   const std::shared_ptr<IMidiDriver> none_ = CreateNullDriver();
   std::mutex mutex_;
   std::shared_ptr<IMidiDriver> selected_;
   bool closedForExit_ = false;
+  bool saidNone_ = false;
 };
 
 }  // namespace
 
-std::shared_ptr<IMidiDriver> CreateSystemMidiDriver(SystemMidiApi api) {
+std::shared_ptr<IMidiDriver> CreateSystemMidiDriver(SystemMidiApi api, SystemNotice notice) {
   switch (api) {
     case SystemMidiApi::kAlsa:
-      return std::make_shared<SelectingDriver>([] { return Alsa(); });
+      return std::make_shared<SelectingDriver>(&SelectAlsa, std::move(notice));
     case SystemMidiApi::kJack:
-      return std::make_shared<SelectingDriver>([] { return Jack(false); });
+      return std::make_shared<SelectingDriver>(&SelectJack, std::move(notice));
     case SystemMidiApi::kAuto:
       break;
   }
-  return std::make_shared<SelectingDriver>([]() -> std::shared_ptr<IMidiDriver> {
-    if (auto alsa = Alsa()) return alsa;
-    return Jack(true);
-  });
+  return std::make_shared<SelectingDriver>(&SelectFirstServing, std::move(notice));
 }
 
 }  // namespace orsa::platform::midi

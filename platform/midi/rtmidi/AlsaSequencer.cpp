@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <mutex>
+
 namespace orsa::platform::midi {
 namespace {
 
@@ -17,11 +20,23 @@ bool Has(unsigned capabilities, unsigned wanted) {
   return (capabilities & wanted) == wanted;
 }
 
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// The library prints its own failures to standard error; the driver says what they mean instead.
+void SilenceLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&Quiet); });
+}
+
 }  // namespace
 
-std::unique_ptr<AlsaSequencer> AlsaSequencer::Open(const std::string& clientName) {
+std::unique_ptr<AlsaSequencer> AlsaSequencer::Open(const std::string& clientName, int& error) {
+  SilenceLibrary();
   snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0 || seq == nullptr) return nullptr;
+  error = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
+  if (error >= 0 && seq == nullptr) error = -ENODEV;
+  if (error < 0) return nullptr;
+  error = 0;
   snd_seq_set_client_name(seq, clientName.c_str());
   return std::unique_ptr<AlsaSequencer>(new AlsaSequencer(seq));
 }

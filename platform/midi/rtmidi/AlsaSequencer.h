@@ -27,8 +27,9 @@ struct AlsaAddress {
 
 class AlsaSequencer {
  public:
-  // Null when the sequencer cannot be opened.
-  static std::unique_ptr<AlsaSequencer> Open(const std::string& clientName);
+  // Null when the sequencer cannot be opened, with the system's error (a negative errno) in
+  // `error`.
+  static std::unique_ptr<AlsaSequencer> Open(const std::string& clientName, int& error);
   ~AlsaSequencer();
   AlsaSequencer(const AlsaSequencer&) = delete;
   AlsaSequencer& operator=(const AlsaSequencer&) = delete;

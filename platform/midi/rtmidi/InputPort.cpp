@@ -24,7 +24,10 @@ RtMidiInPort::~RtMidiInPort() {
 void RtMidiInPort::OnRtMidiMessage(double, std::vector<unsigned char>* message, void* self) {
   if (message == nullptr || message->empty()) return;
   try {
-    static_cast<RtMidiInPort*>(self)->messages_.Deliver(message->data(), message->size());
+    auto* port = static_cast<RtMidiInPort*>(self);
+    port->rejoiner_.Take(message->data(), message->size(), [port](const uint8_t* bytes, size_t n) {
+      port->messages_.Deliver(bytes, n);
+    });
   } catch (...) {
     // Nothing may unwind into RtMidi's thread; the message is lost like any undelivered one.
   }

@@ -11,6 +11,7 @@
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/common/WholeMessageInput.h"
 #include "platform/midi/rtmidi/AlsaSequencer.h"
+#include "platform/midi/rtmidi/SysExRejoiner.h"
 
 namespace orsa::platform::midi {
 
@@ -34,6 +35,7 @@ struct RtMidiInPort final : MidiInPort {
   static void OnRtMidiMessage(double delta, std::vector<unsigned char>* message, void* self);
 
   WholeMessageInput messages_;
+  SysExRejoiner rejoiner_;  // RtMidi's input thread only
   std::unique_ptr<RtMidiIn> in_;
 };
 

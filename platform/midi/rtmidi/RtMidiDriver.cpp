@@ -2,7 +2,7 @@
 
 #include <RtMidi.h>
 
-#include <filesystem>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,10 +24,12 @@ constexpr const char* kClientName = "orsa-updater";
 constexpr const char* kListClientName = "orsa-updater-list";
 constexpr const char* kInputPortName = "in";
 constexpr const char* kOutputPortName = "out";
-constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
 class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort, AlsaAddress> {
  public:
+  // `sequencer`: the listing view, already open, or null to open it at first use.
+  explicit RtMidiDriver(std::unique_ptr<AlsaSequencer> sequencer = nullptr)
+      : sequencer_(std::move(sequencer)) {}
   ~RtMidiDriver() override { ReleaseAll(); }
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
@@ -97,7 +99,8 @@ class RtMidiDriver final : public WholeMessageDriver<RtMidiInPort, RtMidiOutPort
   // The sequencer view, opened at first use and again while it cannot be.
   AlsaSequencer* Sequencer() {
     std::lock_guard lock(sequencerMutex_);
-    if (!sequencer_ && AlsaSequencerPresent()) sequencer_ = AlsaSequencer::Open(kListClientName);
+    int error = 0;
+    if (!sequencer_) sequencer_ = AlsaSequencer::Open(kListClientName, error);
     return sequencer_.get();
   }
 
@@ -121,9 +124,14 @@ std::shared_ptr<IMidiDriver> CreateRtMidiDriver() {
   return std::make_shared<RtMidiDriver>();
 }
 
-bool AlsaSequencerPresent() {
-  std::error_code error;
-  return std::filesystem::exists(kAlsaSequencerDevice, error);
+AlsaOpening OpenRtMidiDriver() {
+  int error = 0;
+  std::unique_ptr<AlsaSequencer> sequencer = AlsaSequencer::Open(kListClientName, error);
+  if (sequencer) return {std::make_shared<RtMidiDriver>(std::move(sequencer)), true, {}};
+  // Without the sequencer's module or device node there is nothing to open; any other failure
+  // (no permission, a container without the device) is the user's to know about.
+  const bool present = error != -ENOENT && error != -ENODEV;
+  return {nullptr, present, std::generic_category().message(-error)};
 }
 
 }  // namespace orsa::platform::midi

@@ -6,6 +6,7 @@
 // listed.
 
 #include <memory>
+#include <string>
 
 #include "platform/midi/MidiDriver.h"
 
@@ -15,7 +16,12 @@ namespace orsa::platform::midi {
 // each listing.
 std::shared_ptr<IMidiDriver> CreateRtMidiDriver();
 
-// Whether the ALSA sequencer's device exists.
-bool AlsaSequencerPresent();
+// An attempt to reach the sequencer now.
+struct AlsaOpening {
+  std::shared_ptr<IMidiDriver> driver;  // null when the sequencer cannot be opened
+  bool present = true;                  // false: the system has no sequencer at all
+  std::string problem;                  // the system's reason when there is no driver
+};
+AlsaOpening OpenRtMidiDriver();
 
 }  // namespace orsa::platform::midi

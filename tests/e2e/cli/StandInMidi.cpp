@@ -112,7 +112,7 @@ std::vector<std::string> SystemMidiApis() {
   return {kStalled, kStalledClose, kDevice};
 }
 
-std::shared_ptr<pm::IMidiDriver> CreateSystemMidiDriver(const std::string& api) {
+std::shared_ptr<pm::IMidiDriver> CreateSystemMidiDriver(const std::string& api, pm::SystemNotice) {
   return std::make_shared<StandInDriver>(api);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/midi/SystemDriver.h"
 
@@ -43,6 +45,22 @@ TEST(SystemMidiWithoutServer, AutoWithoutSequencerOrServerListsNoPorts) {
   if (std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "an ALSA sequencer is present";
   ExpectNoPorts(*CreateSystemMidiDriver(SystemMidiApi::kAuto));
   ExpectNoPorts(*CreateSystemMidiDriver(SystemMidiApi::kAlsa));
+}
+
+TEST(SystemMidiWithoutServer, SaysOnceWhyNoSystemServes) {
+  struct Case {
+    SystemMidiApi api;
+    const char* says;
+  };
+  for (const Case& c : {Case{SystemMidiApi::kAuto, "no JACK server is running"},
+                        Case{SystemMidiApi::kJack, "No JACK server is running"}}) {
+    std::vector<std::string> notices;
+    auto driver =
+        CreateSystemMidiDriver(c.api, [&](const std::string& text) { notices.push_back(text); });
+    for (int listing = 0; listing < 3; ++listing) EXPECT_EQ(driver->InputCount(), 0u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(c.says), std::string::npos) << notices[0];
+  }
 }
 
 }  // namespace
