@@ -6,6 +6,7 @@
 
 #include "platform/midi/common/PortListing.h"
 #include "platform/midi/common/WholeMessageDriver.h"
+#include "platform/midi/jack/BridgedPortName.h"
 #include "platform/midi/jack/JackClient.h"
 #include "platform/midi/jack/JackPorts.h"
 
@@ -118,6 +119,8 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
       listed = clients.receive->List(
           direction == Direction::kInput ? JackPortIsOutput : JackPortIsInput, *clients.send);
     }
+    // Only the name shown changes; the port is still opened by its full JACK name.
+    for (ListedPort<std::string>& port : listed) port.name = BridgedPortName(port.name, direction);
     return listed;
   }
 

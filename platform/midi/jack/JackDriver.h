@@ -3,7 +3,8 @@
 // its inputs and one with its outputs. Port ids refer to the last listing of their direction, and a
 // port is opened by connecting a port of ours with the listed port by its full JACK name, so the
 // port opened is the port that was chosen whatever registered or vanished in between. The driver's
-// own ports are never listed.
+// own ports are never listed. Ports are listed under their short names, less the direction that an
+// ALSA bridge adds to them (BridgedPortName.h), so both directions of a bridged device pair up.
 
 #include <memory>
 

@@ -1,0 +1,106 @@
+// A device whose ALSA port reaches JACK through PipeWire's bridge: one JACK client holds both
+// directions, each port named after the ALSA port and the direction. The JACK driver lists both
+// under one name, and the device search opens that pair by the ports' full JACK names.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/DeviceDiscovery.h"
+#include "midi/MidiPortManager.h"
+#include "platform/midi/MidiDriver.h"
+#include "platform/midi/common/PortListing.h"
+#include "platform/midi/jack/JackDriver.h"
+
+namespace orsa {
+namespace {
+
+using namespace platform::midi;
+
+constexpr const char* kBridgeClientName = "Midi-Bridge";
+constexpr const char* kCapturePortName = "ORSA70M/ORSA70MX:(capture_0) ORSA70M/ORSA70MX MIDI 1";
+constexpr const char* kPlaybackPortName = "ORSA70M/ORSA70MX:(playback_0) ORSA70M/ORSA70MX MIDI 1";
+constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX:ORSA70M/ORSA70MX MIDI 1";
+
+// The bridge's client with the device's two ports: capture (ours to read) and playback (ours to
+// write). Active, since JACK connects only ports of active clients, and with a process callback:
+// the cycle of a client connected to ours waits for it to run.
+class Bridge {
+ public:
+  Bridge() : client_(jack_client_open(kBridgeClientName, JackNoStartServer, nullptr)) {
+    if (client_ == nullptr) return;
+    capture_ =
+        jack_port_register(client_, kCapturePortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    playback_ =
+        jack_port_register(client_, kPlaybackPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    active_ = jack_set_process_callback(client_, &Bridge::OnProcess, nullptr) == 0 &&
+              jack_activate(client_) == 0;
+  }
+  ~Bridge() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  bool Ready() const { return active_ && capture_ != nullptr && playback_ != nullptr; }
+  bool CaptureConnected() const { return jack_port_connected(capture_) == 1; }
+  bool PlaybackConnected() const { return jack_port_connected(playback_) == 1; }
+
+ private:
+  static int OnProcess(jack_nframes_t, void*) { return 0; }
+
+  jack_client_t* client_;
+  jack_port_t* capture_ = nullptr;
+  jack_port_t* playback_ = nullptr;
+  bool active_ = false;
+};
+
+std::vector<std::wstring> Names(IMidiDriver& driver, Direction direction) {
+  const bool input = direction == Direction::kInput;
+  std::vector<std::wstring> names(input ? driver.InputCount() : driver.OutputCount());
+  for (uint32_t id = 0; id < names.size(); ++id) {
+    if (input) {
+      driver.InputName(id, names[id]);
+    } else {
+      driver.OutputName(id, names[id]);
+    }
+  }
+  return names;
+}
+
+void IgnoreInput(void*, const uint8_t*, uint32_t) {}
+
+class BridgedDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bridge_.Ready());
+    SetDriver(driver_);
+  }
+  void TearDown() override {
+    DestroyMidiPortManager();
+    SetDriver(nullptr);
+  }
+
+  Bridge bridge_;
+  std::shared_ptr<IMidiDriver> driver_ = CreateJackDriver();
+};
+
+TEST_F(BridgedDeviceTest, BothDirectionsAreListedUnderTheDevicesName) {
+  EXPECT_EQ(Names(*driver_, Direction::kInput), std::vector<std::wstring>{kListedName});
+  EXPECT_EQ(Names(*driver_, Direction::kOutput), std::vector<std::wstring>{kListedName});
+}
+
+TEST_F(BridgedDeviceTest, TheDeviceSearchOpensTheBridgedPair) {
+  ASSERT_TRUE(FindAndOpenDevice(&IgnoreInput, nullptr));
+  EXPECT_TRUE(MidiPortManager().InputRunning());
+  EXPECT_TRUE(MidiPortManager().OutputOpen());
+  EXPECT_TRUE(bridge_.CaptureConnected());
+  EXPECT_TRUE(bridge_.PlaybackConnected());
+  CloseDevicePorts();
+}
+
+}  // namespace
+}  // namespace orsa
