@@ -12,6 +12,10 @@
 
 namespace orsa {
 
+// The exit status after a command line that could not be used, as orsa-updater-cli's; --help ends
+// with 0.
+inline constexpr int kWindowUsageStatus = 2;
+
 struct WindowOptions {
   int simulatedModel = 0;  // 0: the system's MIDI ports
   bool measureStartup = false;

@@ -55,6 +55,11 @@ std::vector<std::string> CommandLineArguments() {
   return arguments;
 }
 
+bool HasStandardHandles() {
+  return WritableStandardHandle(STD_OUTPUT_HANDLE) != nullptr ||
+         WritableStandardHandle(STD_ERROR_HANDLE) != nullptr;
+}
+
 void ShowCommandLineTexts(const std::string& output, const std::string& errors,
                           const std::wstring& caption) {
   HANDLE out = WritableStandardHandle(STD_OUTPUT_HANDLE);

@@ -9,10 +9,13 @@ namespace orsa::win32 {
 // The program's arguments, the program's name first, from the process's wide command line.
 std::vector<std::string> CommandLineArguments();
 
-// Shows what the command line produced (help or an error). When the process was given a
-// standard output or error, as from a script or a redirection, `output` goes to the one and
-// `errors` to the other; otherwise, started from the desktop or a prompt that does not wait for
-// it, it shows them in a message box titled `caption`.
+// Whether the process was given a standard output or error, as from a script or a redirection;
+// started from the desktop or from a prompt that does not wait for it, it was not.
+bool HasStandardHandles();
+
+// Shows what the command line produced (help or an error): with standard handles `output` goes
+// to the one and `errors` to the other; without, they are shown in a message box titled
+// `caption`.
 void ShowCommandLineTexts(const std::string& output, const std::string& errors,
                           const std::wstring& caption);
 

@@ -2,7 +2,8 @@
 // app/WindowCommandLine.h.
 //
 // A program without a console: --help and command-line errors are written to the standard output
-// and error it was given (a script, a redirection), else shown in a message box.
+// and error it was given (a script, a redirection), else shown in a message box, laid out for its
+// proportional font.
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/WindowCommandLine.h"
+#include "app/win32/BoxHelpFormatter.h"
 #include "app/win32/CommandLine.h"
 #include "app/win32/RunUpdaterDialog.h"
 #include "app/win32/UpdaterWindow.h"
@@ -37,12 +39,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
     cli.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& error) {
+    if (!orsa::win32::HasStandardHandles())
+      cli.formatter(std::make_shared<orsa::win32::BoxHelpFormatter>());
     std::ostringstream output;
     std::ostringstream errors;
-    const int status = cli.exit(error, output, errors);
+    const int parseStatus = cli.exit(error, output, errors);
     orsa::win32::ShowCommandLineTexts(output.str(), errors.str(),
                                       orsa::CORSAFirmwareUpdaterApp::Title());
-    return status;
+    return parseStatus == 0 ? 0 : orsa::kWindowUsageStatus;
   }
 
   const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);

@@ -39,8 +39,7 @@ INT_PTR CALLBACK UpdaterWindow::DialogProc(HWND window, UINT message, WPARAM wpa
     auto* self = reinterpret_cast<UpdaterWindow*>(lparam);
     ::SetWindowLongPtrW(window, DWLP_USER, lparam);
     self->OnInitDialog(window);
-    // Focus stays on the dialog itself: the Update button it would go to is disabled, and a
-    // disabled control with the focus would swallow Escape and Enter.
+    // FALSE keeps the focus given there; TRUE would hand it to the first tab stop.
     return FALSE;
   }
   // Messages that come before WM_INITDIALOG (WM_SETFONT) find no window object yet.
@@ -55,8 +54,11 @@ void UpdaterWindow::OnInitDialog(HWND window) {
   for (int32_t id : kIndicatorIds) CStaticEx::Subclass(Control(id));
   ::SendMessageW(Control(kIdProgress), PBM_SETRANGE, 0,
                  MAKELPARAM(kProgressMinimum, kProgressMaximum));
-  ::SetFocus(window);
   if (onInitDialog_ != nullptr && *onInitDialog_) (*onInitDialog_)();
+  // Only now that the logic has disabled the Update button: the dialog hands its focus to its
+  // first enabled tab stop, and the button would take it only to lose it to nobody when disabled.
+  // With the focus on the dialog, Escape is Cancel and Enter the Update command from the start.
+  ::SetFocus(window);
 }
 
 INT_PTR UpdaterWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -123,7 +125,13 @@ void UpdaterWindow::Show(int32_t id, bool shown) {
 }
 
 void UpdaterWindow::Enable(int32_t id, bool enabled) {
-  if (HWND control = Control(id)) ::EnableWindow(control, enabled ? TRUE : FALSE);
+  HWND control = Control(id);
+  if (control == nullptr) return;
+  ::EnableWindow(control, enabled ? TRUE : FALSE);
+  // A control disabled with the focus leaves nothing focused, and then neither Escape nor Enter
+  // reaches the dialog: it takes the focus back. A window that is not active gets it on
+  // activation.
+  if (!enabled && ::GetFocus() == nullptr && ::GetActiveWindow() == window_) ::SetFocus(window_);
 }
 
 void UpdaterWindow::SetBold(int32_t id, bool bold) {

@@ -18,11 +18,13 @@ std::wstring UpdaterProcess::ProgramPath() {
   return std::wstring(path.begin(), path.end());
 }
 
-UpdaterProcess::UpdaterProcess(const std::wstring& arguments) {
+UpdaterProcess::UpdaterProcess(const std::wstring& arguments, StandardHandles handles) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE write = nullptr;
-  if (!::CreatePipe(&output_, &write, &inheritable, 0)) return;
-  ::SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+  if (handles == StandardHandles::kPiped) {
+    if (!::CreatePipe(&output_, &write, &inheritable, 0)) return;
+    ::SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -40,7 +42,7 @@ UpdaterProcess::UpdaterProcess(const std::wstring& arguments) {
     ::CloseHandle(info.hThread);
   }
   // Only the child holds the writing end now, so reading ends when the child does.
-  ::CloseHandle(write);
+  if (write != nullptr) ::CloseHandle(write);
 }
 
 UpdaterProcess::~UpdaterProcess() {

@@ -1,6 +1,7 @@
 #pragma once
 // orsa-updater.exe run as a child process under test: started with its arguments, its standard
-// output and error caught in a pipe, ended by force if it still runs when the test is done.
+// output and error caught in a pipe (or given none, as when started from the desktop), ended by
+// force if it still runs when the test is done.
 
 #include <chrono>
 #include <optional>
@@ -12,8 +13,11 @@ namespace orsa::testing {
 
 class UpdaterProcess {
  public:
+  enum class StandardHandles { kPiped, kNone };
+
   // Starts the program with `arguments`; Started() tells whether that worked.
-  explicit UpdaterProcess(const std::wstring& arguments);
+  explicit UpdaterProcess(const std::wstring& arguments,
+                          StandardHandles handles = StandardHandles::kPiped);
   ~UpdaterProcess();
   UpdaterProcess(const UpdaterProcess&) = delete;
   UpdaterProcess& operator=(const UpdaterProcess&) = delete;
@@ -23,7 +27,8 @@ class UpdaterProcess {
   bool Running() const;
   // The exit status, or none when the program has not ended within `limit`.
   std::optional<DWORD> WaitForExit(std::chrono::milliseconds limit);
-  // What the program wrote to its standard output and error; call once it has ended.
+  // What the program wrote to its standard output and error; call once it has ended. Empty
+  // without standard handles.
   std::string Output();
 
   // The program under test, as a path the system can start.

@@ -1,6 +1,7 @@
 // orsa-updater.exe as a process with its built-in simulated device: the window made from the
-// dialog template, the refusal of a second instance, the ways to close the window, a whole update
-// with its message box, and the command line of a program without a console.
+// dialog template, the refusal of a second instance, the ways to close the window, the keys the
+// user presses, a whole update with its message box, and the command line of a program without a
+// console.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,11 @@
 // The common controls' declarations need windows.h first.
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/DialogControls.h"
 #include "platform/Resources.h"
@@ -31,6 +36,12 @@ constexpr auto kExitLimit = 20s;
 constexpr auto kUpdateLimit = 120s;
 // How long a second instance may take to show a window that it should never show.
 constexpr auto kSecondInstanceLimit = 20s;
+// How long the window may take to handle a click.
+constexpr UINT kClickReplyMillis = 5000;
+// How far from the work area's centre a centred window may lie, for the rounding of its size.
+constexpr LONG kCentringTolerance = 2;
+// The exit status after a command line that could not be used.
+constexpr DWORD kUsageStatus = 2;
 
 std::wstring Text(uint32_t number) {
   return platform::LoadString(number);
@@ -56,6 +67,25 @@ HWND MessageBoxOf(const UpdaterProcess& process) {
   for (HWND window : WindowsTitled(process.Id(), kTitle))
     if (!IsUpdaterDialog(window) && ::GetDlgItem(window, kBoxTextId) != nullptr) return window;
   return nullptr;
+}
+
+// A key pressed by the user: it goes to the window that has the keyboard focus, and the dialog
+// turns Escape into the Cancel command and Enter into the Update command only when that window is
+// the dialog or one of its enabled controls. False when no such window has the focus.
+bool PressKey(HWND dialog, WPARAM key) {
+  HWND focus = KeyboardFocusOf(dialog);
+  if (focus == nullptr || (focus != dialog && !::IsChild(dialog, focus)) ||
+      !::IsWindowEnabled(focus))
+    return false;
+  constexpr LPARAM kKeyUpFlags = 0xC0000001;
+  ::PostMessageW(focus, WM_KEYDOWN, key, 1);
+  ::PostMessageW(focus, WM_KEYUP, key, kKeyUpFlags);
+  return true;
+}
+
+// The centre of a rectangle, in screen coordinates.
+POINT CentreOf(const RECT& rect) {
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
 class UpdaterWindowProcess : public ::testing::Test {
@@ -129,7 +159,27 @@ TEST_F(UpdaterWindowProcess, ShowsTheTemplatesWindowAndConnectsToTheSimulatedDev
   for (int32_t id : kIndicatorIds) EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, id)));
   for (int32_t id : kTimeLabelIds) EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, id)));
 
+  // Centred in the work area of its screen.
+  RECT frame{};
+  ASSERT_TRUE(::GetWindowRect(dialog, &frame));
+  MONITORINFO screen{};
+  screen.cbSize = sizeof screen;
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &screen));
+  EXPECT_NEAR(CentreOf(frame).x, CentreOf(screen.rcWork).x, kCentringTolerance);
+  EXPECT_NEAR(CentreOf(frame).y, CentreOf(screen.rcWork).y, kCentringTolerance);
+
   ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ExpectExitsWithStatusZero(process);
+}
+
+TEST_F(UpdaterWindowProcess, EscapeClosesTheWindowWhileItConnects) {
+  // No simulated device: the window keeps searching the system's MIDI ports, where Wine has none.
+  UpdaterProcess process(L"");
+  ASSERT_TRUE(process.Started());
+  HWND dialog = WaitForDialog(process);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitForStatus(dialog, kTextConnecting, kConnectLimit));
+  ASSERT_TRUE(PressKey(dialog, VK_ESCAPE)) << "nothing in the window has the keyboard focus";
   ExpectExitsWithStatusZero(process);
 }
 
@@ -162,7 +212,7 @@ TEST_F(UpdaterWindowProcess, SecondInstanceEndsWithoutAWindow) {
 // The caption's Close button, Escape and the Cancel command all end the window outside an update.
 struct CloseRequest {
   const char* name;
-  UINT message;
+  UINT message;  // posted to the dialog; 0: the key `wparam` pressed
   WPARAM wparam;
 };
 
@@ -177,32 +227,49 @@ TEST_P(ClosingTheWindow, EndsTheProgramWhenReady) {
   UpdaterProcess process(L"--simulate");
   HWND dialog = StartReady(process);
   ASSERT_NE(dialog, nullptr);
-  ::PostMessageW(dialog, GetParam().message, GetParam().wparam, 0);
+  if (GetParam().message == 0)
+    ASSERT_TRUE(PressKey(dialog, GetParam().wparam)) << "nothing has the keyboard focus";
+  else
+    ::PostMessageW(dialog, GetParam().message, GetParam().wparam, 0);
   ExpectExitsWithStatusZero(process);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ClosingTheWindow,
     ::testing::Values(CloseRequest{"CloseButton", WM_CLOSE, 0},
-                      CloseRequest{"Escape", WM_KEYDOWN, VK_ESCAPE},
+                      CloseRequest{"Escape", 0, VK_ESCAPE},
                       CloseRequest{"CancelCommand", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)}),
     [](const ::testing::TestParamInfo<CloseRequest>& info) { return info.param.name; });
+
+TEST_F(UpdaterWindowProcess, EnterStartsTheUpdateWhenReady) {
+  UpdaterProcess process(L"--simulate");
+  HWND dialog = StartReady(process);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressKey(dialog, VK_RETURN)) << "nothing has the keyboard focus";
+  EXPECT_TRUE(
+      WaitUntil([&] { return ::IsWindowVisible(::GetDlgItem(dialog, kIdElapsed)); }, kConnectLimit))
+      << "the update did not start";
+}
 
 TEST_F(UpdaterWindowProcess, UpdateRunsToItsBoxAndCannotBeClosedMeanwhile) {
   UpdaterProcess process(L"--simulate=1");
   HWND dialog = StartReady(process);
   ASSERT_NE(dialog, nullptr);
+  // Clicked, the button takes the keyboard focus, and is disabled while it has it.
   HWND update = ::GetDlgItem(dialog, kIdUpdate);
-  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(update));
+  DWORD_PTR unused = 0;
+  ASSERT_TRUE(
+      ::SendMessageTimeoutW(update, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kClickReplyMillis, &unused))
+      << "the window did not take the click";
 
   ASSERT_TRUE(
       WaitUntil([&] { return ::IsWindowVisible(::GetDlgItem(dialog, kIdElapsed)); }, kConnectLimit))
       << "the update did not start";
   EXPECT_FALSE(::IsWindowEnabled(update));
-  // Ignored while updating: the Close request and the Cancel command.
+  // Ignored while updating: the Close request, the Cancel command and Escape.
   ::PostMessageW(dialog, WM_CLOSE, 0, 0);
   ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(PressKey(dialog, VK_ESCAPE)) << "the disabled button left nothing focused";
 
   HWND box = nullptr;
   ASSERT_TRUE(WaitUntil(
@@ -221,15 +288,17 @@ TEST_F(UpdaterWindowProcess, UpdateRunsToItsBoxAndCannotBeClosedMeanwhile) {
       WaitUntil([&] { return !::IsWindowVisible(::GetDlgItem(dialog, kIdElapsed)); }, kExitLimit))
       << "the time labels stayed after the box";
   EXPECT_TRUE(process.Running());
-  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PressKey(dialog, VK_ESCAPE)) << "nothing has the keyboard focus after the box";
   ExpectExitsWithStatusZero(process);
 }
 
-// Without a console the command line's texts go to the standard handles the program was given.
+// Without a console the command line's texts go to the standard handles the program was given,
+// else to a message box; --help ends with 0, a command line that cannot be used with the usage
+// status.
 struct CommandLineCase {
   const char* name;
   const wchar_t* arguments;
-  bool succeeds;
+  DWORD status;
   const char* printed;
 };
 
@@ -244,15 +313,53 @@ TEST_P(CommandLine, PrintsToTheGivenHandlesAndShowsNoWindow) {
   ASSERT_TRUE(process.Started());
   const auto status = process.WaitForExit(kExitLimit);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
-  EXPECT_EQ(*status == 0, GetParam().succeeds) << "status " << *status;
+  EXPECT_EQ(*status, GetParam().status);
   EXPECT_NE(process.Output().find(GetParam().printed), std::string::npos);
+}
+
+// Lines of a message box's text that are laid out in columns with runs of spaces, which its
+// proportional font does not keep aligned.
+std::vector<std::string> LinesInColumns(const std::string& text) {
+  std::vector<std::string> columned;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.find("  ", start) != std::string::npos)
+      columned.push_back(line);
+  }
+  return columned;
+}
+
+TEST_P(CommandLine, ShowsItsTextInABoxWithoutStandardHandles) {
+  UpdaterProcess process(GetParam().arguments, UpdaterProcess::StandardHandles::kNone);
+  ASSERT_TRUE(process.Started());
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        box = MessageBoxOf(process);
+        return box != nullptr || !process.Running();
+      },
+      kWindowLimit));
+  ASSERT_NE(box, nullptr) << "the program ended without a box";
+  const std::wstring wide = TextOfControl(box, kBoxTextId);
+  std::string text;
+  std::transform(wide.begin(), wide.end(), std::back_inserter(text),
+                 [](wchar_t c) { return c < 0x80 ? static_cast<char>(c) : '?'; });
+  EXPECT_NE(text.find(GetParam().printed), std::string::npos) << text;
+  EXPECT_EQ(LinesInColumns(text), std::vector<std::string>{}) << text;
+
+  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  const auto status = process.WaitForExit(kExitLimit);
+  ASSERT_TRUE(status.has_value()) << "the program did not end after its box";
+  EXPECT_EQ(*status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLine,
-    ::testing::Values(CommandLineCase{"Help", L"--help", true, "--simulate"},
-                      CommandLineCase{"UnknownModel", L"--simulate=3", false, "--simulate"},
-                      CommandLineCase{"UnknownOption", L"--frobnicate", false, "--frobnicate"}),
+    ::testing::Values(CommandLineCase{"Help", L"--help", 0, "--measure-startup"},
+                      CommandLineCase{"UnknownModel", L"--simulate=3", kUsageStatus, "--simulate"},
+                      CommandLineCase{"UnknownOption", L"--frobnicate", kUsageStatus,
+                                      "--frobnicate"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -58,6 +58,13 @@ std::wstring ClassOf(HWND window) {
   return std::wstring(name, static_cast<size_t>(length > 0 ? length : 0));
 }
 
+HWND KeyboardFocusOf(HWND window) {
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &thread)) return nullptr;
+  return thread.hwndFocus;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
