@@ -2,7 +2,6 @@
 // directions, each port named after the ALSA port and the direction. The JACK driver lists both
 // under one name, and the device search opens that pair by the ports' full JACK names.
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/common/PortListing.h"
 #include "platform/midi/jack/JackDriver.h"
+#include "tests/e2e/jack/BridgeClient.h"
 
 namespace orsa {
 namespace {
@@ -24,39 +24,6 @@ constexpr const char* kBridgeClientName = "Midi-Bridge";
 constexpr const char* kCapturePortName = "ORSA70M/ORSA70MX:(capture_0) ORSA70M/ORSA70MX MIDI 1";
 constexpr const char* kPlaybackPortName = "ORSA70M/ORSA70MX:(playback_0) ORSA70M/ORSA70MX MIDI 1";
 constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX:ORSA70M/ORSA70MX MIDI 1";
-
-// The bridge's client with the device's two ports: capture (ours to read) and playback (ours to
-// write). Active, since JACK connects only ports of active clients, and with a process callback:
-// the cycle of a client connected to ours waits for it to run.
-class Bridge {
- public:
-  Bridge() : client_(jack_client_open(kBridgeClientName, JackNoStartServer, nullptr)) {
-    if (client_ == nullptr) return;
-    capture_ =
-        jack_port_register(client_, kCapturePortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    playback_ =
-        jack_port_register(client_, kPlaybackPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    active_ = jack_set_process_callback(client_, &Bridge::OnProcess, nullptr) == 0 &&
-              jack_activate(client_) == 0;
-  }
-  ~Bridge() {
-    if (client_ != nullptr) jack_client_close(client_);
-  }
-  Bridge(const Bridge&) = delete;
-  Bridge& operator=(const Bridge&) = delete;
-
-  bool Ready() const { return active_ && capture_ != nullptr && playback_ != nullptr; }
-  bool CaptureConnected() const { return jack_port_connected(capture_) == 1; }
-  bool PlaybackConnected() const { return jack_port_connected(playback_) == 1; }
-
- private:
-  static int OnProcess(jack_nframes_t, void*) { return 0; }
-
-  jack_client_t* client_;
-  jack_port_t* capture_ = nullptr;
-  jack_port_t* playback_ = nullptr;
-  bool active_ = false;
-};
 
 std::vector<std::wstring> Names(IMidiDriver& driver, Direction direction) {
   const bool input = direction == Direction::kInput;
@@ -73,7 +40,7 @@ std::vector<std::wstring> Names(IMidiDriver& driver, Direction direction) {
 
 void IgnoreInput(void*, const uint8_t*, uint32_t) {}
 
-class BridgedDeviceTest : public testing::Test {
+class BridgedDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bridge_.Ready());
@@ -84,7 +51,7 @@ class BridgedDeviceTest : public testing::Test {
     SetDriver(nullptr);
   }
 
-  Bridge bridge_;
+  testing::BridgeClient bridge_{kBridgeClientName, kCapturePortName, kPlaybackPortName};
   std::shared_ptr<IMidiDriver> driver_ = CreateJackDriver();
 };
 
