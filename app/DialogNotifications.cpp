@@ -24,14 +24,16 @@ bool IsComponentKind(int32_t kind) {
 
 void ORSAFirmwareUpdater_Dialog::OnNotify(uint32_t kind, int32_t value) {
   switch (kind) {
+    // A close handled while the box was open has released the worker and destroyed the engine,
+    // which must not be made again.
     case kNotifyError:
       ShowErrorBox(value);
-      GetUpdateEngine().notificationEvent.Set();
+      if (!ended_) GetUpdateEngine().notificationEvent.Set();
       break;
     case kNotifyInformation: {
       const BoxText box = InformationBox(value);
       view_.ShowBox(DialogBox{box.text, box.icon, InformationTextNumber(value), value});
-      GetUpdateEngine().notificationEvent.Set();
+      if (!ended_) GetUpdateEngine().notificationEvent.Set();
       break;
     }
     case kNotifyPhase:

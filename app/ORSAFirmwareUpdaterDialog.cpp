@@ -59,8 +59,39 @@ void ORSAFirmwareUpdater_Dialog::OnInitDialog() {
   Post(UM_START);
 }
 
+bool ORSAFirmwareUpdater_Dialog::Expects(uint32_t message) const {
+  const State state = state_.load();
+  switch (message) {
+    case UM_START:
+      return state == kNoState;
+    // Posted by the start, by a failed connection and by a failed update run.
+    case UM_CONNECT:
+      return state == kStart || state == kConnecting || state == kUpdating;
+    case UM_CONNECT_RESULT:
+    case UM_READY:
+    case UM_UNSUPPORTED:
+      return state == kConnecting;
+    // Two presses of Update handled before the first UM_UPDATE start one run.
+    case UM_UPDATE:
+      return state == kReady;
+    case UM_UPDATE_RESULT:
+    case UM_COMPLETED:
+      return state == kUpdating;
+    // A close requested just before an update started is refused like one during the run: the
+    // window's thread never waits for a running update. Once the run's end has been handled, a
+    // front end may close instead of searching again.
+    case UM_CLOSE:
+      return state == kStart || state == kConnecting || state == kReady || state == kCompleted ||
+             state == kAborted || (state == kUpdating && !updateThread_.joinable());
+    // A worker's report, and a worker may wait for its box, whatever the state; commands and
+    // ticks check the state themselves.
+    default:
+      return true;
+  }
+}
+
 void ORSAFirmwareUpdater_Dialog::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  if (ended_) return;
+  if (ended_ || !Expects(message)) return;
   switch (message) {
     case UM_NOTIFY:
       OnNotify(static_cast<uint32_t>(wparam), static_cast<int32_t>(lparam));
@@ -123,9 +154,9 @@ void ORSAFirmwareUpdater_Dialog::OnConnect() {
     view_.SetBold(id, false);
   }
   view_.SetText(kIdStatus, platform::LoadString(kTextConnecting));
-  CUpdateEngine& engine = GetUpdateEngine();
-  engine.cancelFlag = false;
+  // The previous search has ended by now; clearing the flag first could keep a stopped one going.
   WaitForWorker(connectThread_);
+  GetUpdateEngine().cancelFlag = false;
   connectThread_ = std::thread([window = &window_] { ConnectWorker(window); });
 }
 
@@ -140,7 +171,7 @@ void ORSAFirmwareUpdater_Dialog::OnConnectResult(bool ok) {
     engine.BuildNewFirmwareList();
   } catch (const CGenericException& e) {
     ShowErrorBox(e.Code());
-    Post(UM_CLOSE);
+    if (!ended_) Post(UM_CLOSE);
     return;
   }
   if (!SupportedMain(ShowInstalledVersions())) {
@@ -153,10 +184,11 @@ void ORSAFirmwareUpdater_Dialog::OnConnectResult(bool ok) {
     if (engine.IsUpToDate()) ShowInformationBox(kTextUpToDate);
   } catch (const CGenericException& e) {
     ShowErrorBox(e.Code());
-    Post(UM_CONNECT);
+    if (!ended_) Post(UM_CONNECT);
     return;
   }
-  Post(UM_READY);
+  // A box's own message loop may have closed the window meanwhile.
+  if (!ended_) Post(UM_READY);
 }
 
 int32_t ORSAFirmwareUpdater_Dialog::ShowInstalledVersions() {
@@ -215,6 +247,7 @@ void ORSAFirmwareUpdater_Dialog::OnCompleted() {
   HideComponentMarks();
   view_.Enable(kIdUpdate, false);
   ShowInformationBox(kTextCompletedBox);
+  if (ended_) return;
   ShowTimeLabels(false);
   view_.EnableClose(true);
 }

@@ -68,8 +68,14 @@ void DestroyUpdateEngine() {
     destroyed = engine;
     engine = nullptr;
   }
-  delete destroyed;
+  // The input's handler writes into the engine on the MIDI callback thread: the ports close first.
   DestroyMidiPortManager();
+  delete destroyed;
+}
+
+bool UpdateEngineExists() {
+  std::lock_guard lock(engineMutex);
+  return engine != nullptr;
 }
 
 }  // namespace orsa

@@ -9,10 +9,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/ComponentDescriptor.h"
 #include "engine/Progress.h"
+#include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Window.h"
 #include "protocol/ComponentVersion.h"
@@ -38,6 +40,10 @@ class CUpdateEngine {
 
   // Closes the ports and opens the first port pair of the device; false when there is none.
   bool FindAndOpenDevice();
+  // The connect loop's search. The pair it opens may belong to another device than the one
+  // connected before (the other model, say), so the model character and the component count of
+  // that one are forgotten first.
+  bool FindAndOpenNewDevice();
   // Opens and starts the input with the protocol's router as handler; error 1000 on failure.
   void StartInputPort(uint32_t deviceId);
 
@@ -108,6 +114,10 @@ class CUpdateEngine {
   // Set by the window once it begins to close; the connect loop stops on it, and so does the
   // search for a device rebooting during an update run.
   std::atomic<bool> cancelFlag{false};
+  // None: a device restarting during an update run is searched for until it is back. A front end
+  // that must not wait for ever sets a bound before it starts the run: a search that still fails
+  // this long after it began raises kRestartedDeviceMissing.
+  std::optional<platform::Millis> rebootSearchLimit;
 };
 
 // The engine, created (together with a new MIDI port manager) on first use.
@@ -115,6 +125,8 @@ CUpdateEngine& GetUpdateEngine();
 // Destroys the image table, the engine and the port manager; the window calls it after both
 // workers have ended.
 void DestroyUpdateEngine();
+// Whether the engine exists now; asking does not create it.
+bool UpdateEngineExists();
 
 // Thread entry of the connect worker: runs Connect and, unless the window is closing, posts
 // UM_CONNECT_RESULT. Returns 0.

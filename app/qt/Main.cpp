@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return cli.exit(error);
+    return cli.exit(error) == 0 ? 0 : orsa::kWindowUsageStatus;
   }
 
   QApplication application(argc, argv);

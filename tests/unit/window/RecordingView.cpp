@@ -11,8 +11,17 @@ void RecordingView::SetText(int32_t id, const std::wstring& text) {
   if (id == kIdStatus) statusHistory.push_back(text);
 }
 
+void RecordingView::PumpWhileBoxOpen(platform::MessageQueue& queue,
+                                     std::function<void(const platform::PostedMessage&)> handle) {
+  pumpedQueue_ = &queue;
+  handlePumped_ = std::move(handle);
+}
+
 void RecordingView::ShowBox(const DialogBox& box) {
   boxes.push_back(box);
+  if (pumpedQueue_ != nullptr) {
+    while (std::optional<platform::PostedMessage> m = pumpedQueue_->TryTake()) handlePumped_(*m);
+  }
   if (whileBoxOpen) whileBoxOpen(box);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/UpdaterView.h"
+#include "platform/MessageQueue.h"
 
 namespace orsa::testing {
 
@@ -34,6 +35,11 @@ class RecordingView final : public IUpdaterView {
   void ShowBox(const DialogBox& box) override;
   void EndDialog(int32_t result) override { endResult = result; }
 
+  // From now on a box, while open, hands the messages queued for the window to `handle`, as the
+  // message loop of a real box does; without it a box runs nothing.
+  void PumpWhileBoxOpen(platform::MessageQueue& queue,
+                        std::function<void(const platform::PostedMessage&)> handle);
+
   const RecordedControl& Control(int32_t id) { return controls[id]; }
   const std::wstring& Text(int32_t id) { return controls[id].text; }
   bool Shown(int32_t id) { return controls[id].shown; }
@@ -49,8 +55,12 @@ class RecordingView final : public IUpdaterView {
   std::map<uint32_t, int32_t> timers;
   std::vector<DialogBox> boxes;
   std::optional<int32_t> endResult;
-  // Runs while a box is open, as a user's actions would.
+  // Runs while a box is open, as a user's actions would, after the queued messages.
   std::function<void(const DialogBox&)> whileBoxOpen;
+
+ private:
+  platform::MessageQueue* pumpedQueue_ = nullptr;
+  std::function<void(const platform::PostedMessage&)> handlePumped_;
 };
 
 }  // namespace orsa::testing
