@@ -1,6 +1,7 @@
 #include "engine/NotifyWindow.h"
 #include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
+#include "midi/DeviceDiscovery.h"
 #include "platform/Clock.h"
 #include "platform/GenericException.h"
 
@@ -12,12 +13,25 @@ constexpr platform::Millis kCancelPollMillis = 1;
 
 }  // namespace
 
+bool CUpdateEngine::FindAndOpenNewDevice() {
+  // Once the input has stopped, no heartbeat of the earlier device can arrive after the reset.
+  CloseDevicePorts();
+  protocol.componentCount.store(0, std::memory_order_relaxed);
+  protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
+  return FindAndOpenDevice();
+}
+
 bool CUpdateEngine::Connect(platform::WindowHandle window) {
   try {
     platform::IClock& clock = platform::Clock();
     while (!cancelFlag.load()) {
-      if (FindAndOpenDevice()) {
+      if (FindAndOpenNewDevice()) {
         HeartbeatHandshake();
+        // A mark of a kind this model does not have was set for an earlier device with more
+        // components. The others stay: what a failed run left half done is rewritten.
+        for (int32_t kind = ComponentsToVisit(); kind < kMaxComponents; ++kind) {
+          updateMarks[kind] = 0;
+        }
         ReadInstalledVersions();
         return true;
       }

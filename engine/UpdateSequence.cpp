@@ -198,11 +198,13 @@ bool CUpdateEngine::RunUpdate(platform::WindowHandle window) {
     protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
 
     SelectComponents();
-    progress.StartRun(updateMarks, window);
-    progress.BeginPreparing();
-    // Only the connected model's components: marks stay set from earlier runs, maybe of a model
-    // with more components.
+    // Only the connected model's components are visited: a mark of a kind this model does not
+    // have would never be written, and must not be counted as time still to come.
     const int32_t count = ComponentsToVisit();
+    std::array<uint8_t, kMaxComponents> marksOfThisModel{};
+    std::copy_n(updateMarks.begin(), count, marksOfThisModel.begin());
+    progress.StartRun(marksOfThisModel, window);
+    progress.BeginPreparing();
     for (int32_t kind = count - 1; kind >= 0; --kind) {
       if (updateMarks[kind] == 0) continue;
       NotifyWindow(kNotifyPhase, kPhaseRebooting, window);

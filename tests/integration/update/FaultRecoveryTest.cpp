@@ -51,14 +51,10 @@ class FaultRecoveryTest : public UpdateFixture, public ::testing::WithParamInter
     DestroyFirmwareImageTable();
   }
   void SwapForOtherModel() {
-    devsim::DeviceConfig modelOne;
-    modelOne.model = '1';
-    PowerOn(modelOne);
-    Connect();
-    // The model '2' device takes its place; the model character of the first one is still
-    // known, so the connection passes the handshake at once and loads model '1' images.
-    PowerOn({});
-    Connect();
+    ConnectFresh();
+    // What the table would hold had the model '1' device the window connected to been swapped
+    // for this model '2' device before the update was started.
+    ASSERT_TRUE(FirmwareImageTable().LoadImages('1'));
   }
 };
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/Progress.h"
 #include "engine/WindowMessages.h"
 #include "platform/MessageQueue.h"
 #include "platform/VirtualClock.h"
+#include "tests/unit/engine/SimulatedDeviceFixture.h"
 
 namespace orsa {
 namespace {
@@ -109,6 +112,49 @@ TEST_F(ProgressTest, APercentageIsPostedOnlyWhenItChanges) {
                              {kNotifyRemainingTime, 80000},
                              {kNotifyRemainingTime, 80000}}));
 }
+
+struct RunCase {
+  const char* name;
+  char model;
+  // Set after the connection, as left by an earlier run of the same engine.
+  std::array<uint8_t, 3> leftoverMarks;
+  int32_t expectedMillis;  // at the start of the run
+};
+
+class RunProgressTest : public orsa::testing::SimulatedDeviceFixture,
+                        public ::testing::WithParamInterface<RunCase> {};
+
+// Only the slots of what is written count: every completed run ends at 100 % and nothing left.
+TEST_P(RunProgressTest, ACompletedRunEndsAtAHundredPercentAndNothingRemaining) {
+  const RunCase& c = GetParam();
+  devsim::DeviceConfig config;
+  config.model = c.model;
+  PowerOn(config);
+  ASSERT_TRUE(Connect());
+  for (size_t kind = 0; kind < c.leftoverMarks.size(); ++kind) {
+    if (c.leftoverMarks[kind] != 0) engine->updateMarks[kind] = 1;
+  }
+
+  ASSERT_TRUE(Run()) << ::testing::PrintToString(Errors());
+  const std::vector<int32_t> remaining = boxes.Values(kNotifyRemainingTime);
+  const std::vector<int32_t> percentages = boxes.Values(kNotifyOverallPercent);
+  ASSERT_FALSE(remaining.empty());
+  ASSERT_FALSE(percentages.empty());
+  EXPECT_EQ(remaining.front(), c.expectedMillis);
+  EXPECT_EQ(remaining.back(), 0);
+  EXPECT_EQ(percentages.back(), 100);
+}
+
+// The default devices have Main and DSP (and Sub) older than the images, so all are written.
+constexpr int32_t kModelOneMillis = 12000 + 50000 + 54000 + 18000;
+constexpr int32_t kModelTwoMillis = kModelOneMillis + 442000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunProgressTest,
+    ::testing::Values(RunCase{"ModelTwo", '2', {0, 0, 0}, kModelTwoMillis},
+                      RunCase{"ModelOne", '1', {0, 0, 0}, kModelOneMillis},
+                      RunCase{"ModelOneWithASubMarkLeftOver", '1', {0, 0, 1}, kModelOneMillis}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orsa
