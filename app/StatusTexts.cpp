@@ -29,10 +29,13 @@ std::wstring LabelledTime(uint32_t label, int32_t milliseconds) {
 
 }  // namespace
 
+bool VersionKnown(int32_t version) {
+  return version != kUnknownVersionZero && version != kUnknownVersionAllOnes;
+}
+
 std::wstring VersionText(int32_t version) {
   std::wstring text = platform::LoadString(kTextVersionPrefix);
-  if (version == kUnknownVersionZero || version == kUnknownVersionAllOnes)
-    return text + platform::LoadString(kTextNoVersion);
+  if (!VersionKnown(version)) return text + platform::LoadString(kTextNoVersion);
   // Single precision, as the device's tools have always shown it; exact for every 16-bit value.
   float quotient = static_cast<float>(version) / 100.0f;
   return text + Format(L"%03.2lf", static_cast<double>(quotient));

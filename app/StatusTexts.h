@@ -8,7 +8,9 @@
 
 namespace orsa {
 
-// "v" and the version divided by 100 with two decimals; "v?.??" for 0 and 0x3FFF.
+// False for 0 and 0x3FFF, which stand for a version that is not known.
+bool VersionKnown(int32_t version);
+// "v" and the version divided by 100 with two decimals; "v?.??" for a version not known.
 std::wstring VersionText(int32_t version);
 // Label of the kind, installed version, arrow, and the version of the kind's embedded image.
 std::wstring VersionLine(int32_t kind, int32_t installedVersion);

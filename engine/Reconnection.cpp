@@ -61,10 +61,16 @@ void CloseWhenSent() {
   CloseDevicePorts();
 }
 
-// Without a bound: the device may take any time to come back.
+// The device may take any time to come back, so the search has no bound unless a front end that
+// must not wait for ever has set one.
 void SearchRebootedDevice(CUpdateEngine& engine, int ticksBetweenSearches) {
   WaitWhileRebooting(engine, kRebootWaitTicks);
-  while (!engine.FindAndOpenDevice()) WaitWhileRebooting(engine, ticksBetweenSearches);
+  const platform::Millis start = platform::Clock().Now();
+  while (!engine.FindAndOpenDevice()) {
+    if (engine.rebootSearchLimit && platform::Clock().Now() - start >= *engine.rebootSearchLimit)
+      Raise(error::kRestartedDeviceMissing);
+    WaitWhileRebooting(engine, ticksBetweenSearches);
+  }
 }
 
 }  // namespace
@@ -98,6 +104,9 @@ void CUpdateEngine::EnterUpdateMode(int32_t kind) {
 
 void CUpdateEngine::RestartComponents(platform::WindowHandle window) {
   NotifyWindow(kNotifyPhase, kPhaseRestarting, window);
+  // Taken before Main reboots: a device that announces itself once it is back would otherwise
+  // have replaced the model to compare with by its own.
+  const int32_t modelBefore = protocol.modelCharacter.load(std::memory_order_acquire);
   const int32_t count = protocol.componentCount.load(std::memory_order_relaxed);
   for (int32_t k = count - 1; k >= 0; --k) {
     int32_t mode = kModeNormal;
@@ -120,7 +129,6 @@ void CUpdateEngine::RestartComponents(platform::WindowHandle window) {
   }
   NotifyWindow(kNotifyPhase, kPhaseRestartConfirming, window);
 
-  const int32_t modelBefore = protocol.modelCharacter.load(std::memory_order_acquire);
   protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
   protocol.HeartbeatHandshake();
   if (protocol.modelCharacter.load(std::memory_order_acquire) != modelBefore) {

@@ -43,6 +43,8 @@ inline constexpr int32_t kChecksumResult = 1015;
 inline constexpr int32_t kModelUnmatched = 1016;
 inline constexpr int32_t kUnexpected = 1017;
 inline constexpr int32_t kInternal = 1018;
+// Only where a front end bounds the search for a restarting device (the window never does).
+inline constexpr int32_t kRestartedDeviceMissing = 1019;
 inline constexpr int32_t kFirmwareLoad = -1000;
 }  // namespace error
 

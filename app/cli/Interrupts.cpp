@@ -15,7 +15,10 @@ void Interrupts::OnInterrupt() {
         "updater again completes it. Press Ctrl+C again to stop anyway.");
     return;
   }
-  exit_->Immediate(kInterruptedStatus, "Interrupted.");
+  exit_->Immediate(kInterruptedStatus,
+                   updating_ ? "Stopped by the user during the update. The device may be left in "
+                               "update mode; running the updater again completes the update."
+                             : "Interrupted.");
 }
 
 }  // namespace orsa::cli

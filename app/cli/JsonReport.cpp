@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/ORSAFirmwareUpdaterDialog.h"
 #include "app/cli/Report.h"
 #include "app/cli/Utf8.h"
 #include "engine/WindowMessages.h"
+#include "platform/Clock.h"
 
 namespace orsa::cli {
 namespace {
@@ -51,46 +53,51 @@ std::string Quoted(const std::wstring& text) {
   return JsonString(ToUtf8(text));
 }
 
+// A device version as a JSON number with two decimals, as the window shows it: 110 is 1.10.
+std::string VersionNumber(const std::optional<int32_t>& version) {
+  if (!version) return "null";
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%02d", *version / 100, *version % 100);
+  return text;
+}
+
 class JsonReport final : public IReport {
  public:
-  void Status(const std::wstring& text) override {
-    Emit(R"({"type":"status","text":)" + Quoted(text) + "}");
-  }
-  void VersionLine(int32_t kind, const std::wstring& text) override {
-    Emit(R"({"type":"version","component":)" + std::to_string(kind) + R"(,"text":)" + Quoted(text) +
-         "}");
+  void Status(const std::wstring& text) override { Emit("status", R"("text":)" + Quoted(text)); }
+  void VersionLine(const VersionLineReport& line) override {
+    Emit("version", R"("component":)" + std::to_string(line.kind) + R"(,"name":)" +
+                        Quoted(line.name) + R"(,"installed":)" + VersionNumber(line.installed) +
+                        R"(,"new":)" + VersionNumber(line.newVersion) + R"(,"text":)" +
+                        Quoted(line.text));
   }
   void Progress(const ProgressLine& line) override {
     if (!line.labelsChanged) return;
-    Emit(R"({"type":"labels","elapsed":)" + Quoted(line.elapsed) + R"(,"percent":)" +
-         Quoted(line.percent) + R"(,"remaining":)" + Quoted(line.remaining) + "}");
+    Emit("labels", R"("elapsed":)" + Quoted(line.elapsed) + R"(,"percent":)" +
+                       Quoted(line.percent) + R"(,"remaining":)" + Quoted(line.remaining));
   }
   void EndProgress() override {}
+  void KeepProgress() override {}
   void Flush() override {}
   void Box(const DialogBox& box) override {
-    std::string json = R"({"type":"box","icon":)";
-    json += box.icon == BoxIcon::kError ? R"("error")" : R"("information")";
-    if (box.code) json += R"(,"code":)" + std::to_string(*box.code);
-    Emit(json + R"(,"text":)" + Quoted(box.text) + "}");
+    std::string fields = R"("icon":)";
+    fields += box.icon == BoxIcon::kError ? R"("error")" : R"("information")";
+    if (box.code) fields += R"(,"code":)" + std::to_string(*box.code);
+    Emit("box", fields + R"(,"text":)" + Quoted(box.text));
   }
   void State(int32_t state) override {
-    Emit(R"({"type":"state","state":")" + std::string(StateName(state)) + R"(","value":)" +
-         std::to_string(state) + "}");
+    Emit("state",
+         R"("state":")" + std::string(StateName(state)) + R"(","value":)" + std::to_string(state));
   }
   void Notify(uint32_t kind, int32_t value) override {
-    Emit(R"({"type":"notify","kind":")" + std::string(KindName(kind)) + R"(","value":)" +
-         std::to_string(value) + "}");
+    Emit("notify",
+         R"("kind":")" + std::string(KindName(kind)) + R"(","value":)" + std::to_string(value));
   }
-  void Note(const std::string& text) override {
-    Emit(R"({"type":"message","text":)" + JsonString(text) + "}");
-  }
+  void Note(const std::string& text) override { Emit("message", R"("text":)" + JsonString(text)); }
   void Ports(const std::vector<std::wstring>& inputs,
              const std::vector<std::wstring>& outputs) override {
-    Emit(R"({"type":"ports","inputs":)" + List(inputs) + R"(,"outputs":)" + List(outputs) + "}");
+    Emit("ports", R"("inputs":)" + List(inputs) + R"(,"outputs":)" + List(outputs));
   }
-  void Exit(int status) override {
-    Emit(R"({"type":"exit","status":)" + std::to_string(status) + "}");
-  }
+  void Exit(int status) override { Emit("exit", R"("status":)" + std::to_string(status)); }
 
  private:
   static std::string List(const std::vector<std::wstring>& names) {
@@ -98,9 +105,12 @@ class JsonReport final : public IReport {
     for (size_t i = 0; i < names.size(); ++i) json += (i ? "," : "") + Quoted(names[i]);
     return json + "]";
   }
-  void Emit(const std::string& line) {
+  // One line: its type, the milliseconds since the program started (the clock of --trace), and
+  // the fields of its type.
+  void Emit(const char* type, const std::string& fields) {
     std::lock_guard lock(mutex_);
-    std::printf("%s\n", line.c_str());
+    std::printf("{\"type\":\"%s\",\"ms\":%ld,%s}\n", type,
+                static_cast<long>(platform::Clock().Now()), fields.c_str());
     std::fflush(stdout);
   }
 

@@ -1,6 +1,7 @@
 // orsa-updater-cli: the updater window's logic in a terminal, for service benches and scripts.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,11 @@ int RunUpdater(const Options& options, IReport& report, ProgramExit& programExit
   int status = kStatusDone;
   const bool ran = app.InitInstance([&] { status = Session(session, report, programExit).Run(); });
   app.ExitInstance();
-  // Beside another instance the program ends without a word.
-  if (!ran) return programExit.Orderly(kStatusSecondInstance, ProgramExit::ExitLine::kOmitted);
+  // Beside another instance: one line for a person, on standard error, and no report at all.
+  if (!ran) {
+    std::fprintf(stderr, "orsa-updater-cli: another instance of the updater is running.\n");
+    return programExit.Orderly(kStatusSecondInstance, ProgramExit::ExitLine::kOmitted);
+  }
   return programExit.Orderly(status);
 }
 

@@ -1,8 +1,61 @@
 #include "app/cli/Options.h"
 
+#include <cmath>
+#include <string>
+
+#include "app/cli/Interrupts.h"
+#include "app/cli/Session.h"
 #include "app/cli/SystemMidi.h"
 
 namespace orsa::cli {
+namespace {
+
+// A day: longer than any device takes to appear or restart, and within the engine's clock.
+constexpr int kLongestWaitSeconds = 86400;
+
+std::string WaitRange() {
+  return "0 to " + std::to_string(kLongestWaitSeconds);
+}
+
+// Says in words what --wait takes; CLI11's own range check prints the limits of a double.
+CLI::Validator WaitSeconds() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double seconds = -1;
+        if (CLI::detail::lexical_cast(text, seconds) && std::isfinite(seconds) && seconds >= 0 &&
+            seconds <= kLongestWaitSeconds)
+          return {};
+        return "expected a number of seconds from " + WaitRange() + ", such as 30 or 0.5, not \"" +
+               text + "\"";
+      },
+      "");
+}
+
+std::string ExitStatuses() {
+  const std::pair<int, const char*> kMeanings[] = {
+      {kStatusDone,
+       "the update completed; with --check, the device is up to date; or it was not updated"},
+      {kStatusError, "an error; its text and code were printed"},
+      {kStatusUsage, "wrong usage"},
+      {kStatusUnsupported, "the device's installed firmware is not supported"},
+      {kStatusNoDevice, "no device found within --wait"},
+      {kStatusSecondInstance, "another instance of the updater is running"},
+      {kStatusDeviceNotBack,
+       "the restarting device did not come back within --wait; it may be left in update mode,\n"
+       "       and running the updater again completes the update"},
+      {kStatusUpdateAvailable, "with --check: an update is available"},
+      {kInterruptedStatus, "stopped with Ctrl+C"},
+  };
+  std::string text = "Exit statuses:";
+  for (const auto& [status, meaning] : kMeanings) {
+    std::string number = std::to_string(status);
+    number.resize(5, ' ');
+    text += "\n  " + number + meaning;
+  }
+  return text;
+}
+
+}  // namespace
 
 void AddOptions(CLI::App& app, Options& options) {
   auto* simulate =
@@ -33,12 +86,15 @@ void AddOptions(CLI::App& app, Options& options) {
       ->excludes(listPorts);
   app.add_option_function<double>(
          "--wait", [&options](double seconds) { options.waitSeconds = seconds; },
-         "Give up when no device has been found within SECONDS")
+         "Give up when no device has been found within SECONDS (" + WaitRange() +
+             "); during an update, also when the restarting device has not come back within "
+             "SECONDS")
       ->type_name("SECONDS")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WaitSeconds());
   app.add_flag("--json", options.json, "One JSON object a line instead of text");
   app.add_flag("--trace", options.trace,
                "Every System Exclusive message, in hex with a millisecond timestamp, on stderr");
+  app.footer(ExitStatuses());
 }
 
 }  // namespace orsa::cli

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,27 @@ struct ProgressLine {
   bool labelsChanged = false;  // the timer refreshed the labels since the last line
 };
 
+// A version line as the window shows it, and what it says as numbers.
+struct VersionLineReport {
+  int32_t kind = 0;   // 0 Main, 1 DSP, 2 Sub
+  std::wstring name;  // the component's label, e.g. "Main"
+  std::wstring text;
+  // Device versions in hundredths (110 is v1.10); none when not known.
+  std::optional<int32_t> installed;
+  std::optional<int32_t> newVersion;
+};
+
 class IReport {
  public:
   virtual ~IReport() = default;
   virtual void Status(const std::wstring& text) = 0;
-  virtual void VersionLine(int32_t kind, const std::wstring& text) = 0;
+  virtual void VersionLine(const VersionLineReport& line) = 0;
   virtual void Progress(const ProgressLine& line) = 0;
   // The progress line is no longer shown.
   virtual void EndProgress() = 0;
+  // The progress line stays shown as it is, and what is written next begins on a line of its
+  // own; a later Progress starts a new one.
+  virtual void KeepProgress() = 0;
   // Draws what Progress held back to keep the redraw rate down.
   virtual void Flush() = 0;
   virtual void Box(const DialogBox& box) = 0;

@@ -16,14 +16,17 @@ class SealedReport final : public IReport {
   void Status(const std::wstring& text) override {
     Pass([&](IReport& r) { r.Status(text); });
   }
-  void VersionLine(int32_t kind, const std::wstring& text) override {
-    Pass([&](IReport& r) { r.VersionLine(kind, text); });
+  void VersionLine(const VersionLineReport& line) override {
+    Pass([&](IReport& r) { r.VersionLine(line); });
   }
   void Progress(const ProgressLine& line) override {
     Pass([&](IReport& r) { r.Progress(line); });
   }
   void EndProgress() override {
     Pass([&](IReport& r) { r.EndProgress(); });
+  }
+  void KeepProgress() override {
+    Pass([&](IReport& r) { r.KeepProgress(); });
   }
   void Flush() override {
     Pass([&](IReport& r) { r.Flush(); });

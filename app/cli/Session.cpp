@@ -6,7 +6,10 @@
 
 #include "app/DialogControls.h"
 #include "app/cli/Interrupts.h"
+#include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
+#include "midi/MidiPortManager.h"
+#include "platform/GenericException.h"
 
 namespace orsa::cli {
 namespace {
@@ -39,9 +42,16 @@ int Session::Run() {
         report_.Notify(static_cast<uint32_t>(m->wparam), static_cast<int32_t>(m->lparam));
       // Ending: no new search for the device after an error, the window closes instead.
       if (status_ && m->message == UM_CONNECT) m->message = UM_CLOSE;
+      // Each search for the device has the whole wait to find its ports.
+      if (m->message == UM_CONNECT && options_.wait)
+        searchDeadline_ = std::chrono::steady_clock::now() + *options_.wait;
       // Closing waits for the worker, which may be stuck inside a stalled MIDI system.
       if (m->message == UM_CLOSE) exit_.StartGrace(ExitStatus());
+      // The update worker may be writing the installed-firmware list meanwhile.
+      const bool installedVersion = m->message == UM_NOTIFY && m->wparam == kNotifyInstalledVersion;
+      if (installedVersion) view_.SetInstalledVersionAtHand(static_cast<int32_t>(m->lparam));
       dialog_.OnMessage(m->message, m->wparam, m->lparam);
+      view_.SetInstalledVersionAtHand(std::nullopt);
       view_.AfterMessage();
     }
     report_.Flush();
@@ -49,13 +59,21 @@ int Session::Run() {
       shown = state;
       OnStateChanged(state);
     }
-    if (searchDeadline_ && !status_ && dialog_.CurrentState() == State::kConnecting &&
-        std::chrono::steady_clock::now() >= *searchDeadline_) {
-      report_.Note("No device was found in time.");
-      EndWith(kStatusNoDevice);
-    }
+    CheckSearchDeadline();
   }
   return ExitStatus();
+}
+
+void Session::CheckSearchDeadline() {
+  if (!searchDeadline_ || status_ || dialog_.CurrentState() != State::kConnecting ||
+      std::chrono::steady_clock::now() < *searchDeadline_)
+    return;
+  searchDeadline_.reset();
+  // Found: the handshake and the version reads that follow end by themselves, in an answer or
+  // in an error with its code.
+  if (MidiPortManager().InputRunning()) return;
+  report_.Note("No device was found in time.");
+  EndWith(kStatusNoDevice);
 }
 
 void Session::OnStateChanged(State state) {
@@ -64,16 +82,21 @@ void Session::OnStateChanged(State state) {
   switch (state) {
     case State::kConnecting:
       upToDate_ = false;
-      if (options_.wait) searchDeadline_ = std::chrono::steady_clock::now() + *options_.wait;
       break;
     case State::kReady:
       searchDeadline_.reset();
       if (options_.check) {
         EndWith(upToDate_ ? kStatusDone : kStatusUpdateAvailable);
       } else if (options_.yes || AskToUpdate()) {
+        if (options_.wait)
+          GetUpdateEngine().rebootSearchLimit =
+              static_cast<platform::Millis>(options_.wait->count());
         dialog_.OnMessage(kWmCommand, kIdUpdate, 0);
       } else {
-        report_.Note("Not updated.");
+        report_.Note(options_.interactive
+                         ? "Not updated."
+                         : "Not updated: the input is not a terminal, so the updater could not "
+                           "ask. --yes updates without asking.");
         EndWith(kStatusDone);
       }
       break;
@@ -90,16 +113,29 @@ void Session::OnStateChanged(State state) {
 }
 
 void Session::OnBox(const DialogBox& box) {
+  // Only this front end bounds the search for a restarting device; its end is no device error.
+  if (box.code == error::kRestartedDeviceMissing) {
+    report_.EndProgress();
+    report_.Note(
+        "The device did not come back from its restart in time. It may be left in update mode; "
+        "running the updater again completes the update.");
+    if (!status_) status_ = kStatusDeviceNotBack;
+    return;
+  }
+  report_.Box(box);
   if (box.icon == BoxIcon::kError) {
     errorShown_ = true;
     if ((options_.yes || options_.check) && !status_) status_ = kStatusError;
   }
   if (box.textNumber == kTextUpToDate) upToDate_ = true;
-  if (options_.interactive && !options_.yes) {
-    std::fprintf(stderr, "Press Enter to continue.");
-    std::fflush(stderr);
-    ReadLine();
-  }
+  if (options_.interactive && !options_.yes) WaitForAcknowledgement();
+}
+
+void Session::WaitForAcknowledgement() {
+  report_.KeepProgress();
+  std::fprintf(stderr, "Press Enter to continue.");
+  std::fflush(stderr);
+  ReadLine();
 }
 
 void Session::EndWith(int status) {

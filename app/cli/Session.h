@@ -22,12 +22,15 @@ inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusUnsupported = 3;
 inline constexpr int kStatusNoDevice = 4;
 inline constexpr int kStatusSecondInstance = 5;
+// The device did not come back from a restart within the wait; it may be left in update mode.
+inline constexpr int kStatusDeviceNotBack = 6;
 inline constexpr int kStatusUpdateAvailable = 10;
 
 struct SessionOptions {
   bool yes = false;    // update without asking; end after completion or the first error
   bool check = false;  // end once the versions are shown
-  // Give up a device search after this long.
+  // Give up when the device's ports have not been found this long after a search began, and
+  // during an update when the restarting device has not come back.
   std::optional<std::chrono::milliseconds> wait;
   // Ask the user (Ready, boxes); otherwise the answers are "no" and "acknowledged".
   bool interactive = false;
@@ -44,6 +47,10 @@ class Session {
  private:
   void OnStateChanged(ORSAFirmwareUpdater_Dialog::State state);
   void OnBox(const DialogBox& box);
+  // Waits for Enter, on a line of its own.
+  void WaitForAcknowledgement();
+  // At the deadline of a search: gives up unless the device's ports have been found.
+  void CheckSearchDeadline();
   // Ends with `status` as soon as the window can be closed.
   void EndWith(int status);
   bool AskToUpdate();

@@ -1,5 +1,9 @@
 #include "app/cli/TerminalView.h"
 
+#include "app/StatusTexts.h"
+#include "engine/FirmwareImageTable.h"
+#include "engine/UpdateEngine.h"
+
 namespace orsa::cli {
 namespace {
 
@@ -14,6 +18,12 @@ std::wstring ComponentLabel(const std::wstring& line) {
   return label;
 }
 
+// A version the device or an image reports, as the window would show it; none when not known.
+std::optional<int32_t> ShownVersion(int32_t version) {
+  if (version < 0 || !VersionKnown(version)) return std::nullopt;
+  return version;
+}
+
 }  // namespace
 
 int32_t TerminalView::VersionLineKind(int32_t id) {
@@ -26,10 +36,29 @@ void TerminalView::SetText(int32_t id, const std::wstring& text) {
   Control& control = controls_[id];
   const bool changed = control.text != text;
   control.text = text;
+  const int32_t kind = VersionLineKind(id);
+  if (kind >= 0 && changed) {
+    control.installed = InstalledVersion(kind);
+    const FirmwareImage* image = FirmwareImageTable().FindImage(kind);
+    control.newVersion = image != nullptr ? ShownVersion(image->version) : std::nullopt;
+  }
   if (!changed || !control.shown) return;
   if (id == kIdStatus) report_.Status(text);
-  if (const int32_t kind = VersionLineKind(id); kind >= 0) report_.VersionLine(kind, text);
+  if (kind >= 0) ReportVersionLine(kind, control);
   if (IsTimeLabel(id)) labelsChanged_ = true;
+}
+
+std::optional<int32_t> TerminalView::InstalledVersion(int32_t kind) const {
+  if (installedVersionAtHand_) return ShownVersion(*installedVersionAtHand_);
+  // Read only between workers, when the window writes the lines from it.
+  for (const ComponentVersion& entry : GetUpdateEngine().installedFirmwareList)
+    if (entry.kind == kind) return ShownVersion(entry.version);
+  return std::nullopt;
+}
+
+void TerminalView::ReportVersionLine(int32_t kind, const Control& control) {
+  report_.VersionLine(VersionLineReport{kind, ComponentLabel(control.text), control.text,
+                                        control.installed, control.newVersion});
 }
 
 void TerminalView::AfterMessage() {
@@ -43,7 +72,7 @@ void TerminalView::Show(int32_t id, bool shown) {
   if (control.shown == shown) return;
   control.shown = shown;
   if (const int32_t kind = VersionLineKind(id); kind >= 0 && shown)
-    report_.VersionLine(kind, control.text);
+    ReportVersionLine(kind, control);
   if (id == kIdElapsed) {
     if (shown) {
       ReportProgress(false);
@@ -68,8 +97,11 @@ void TerminalView::SetProgress(int32_t position) {
 
 void TerminalView::ShowBox(const DialogBox& box) {
   AfterMessage();
-  report_.Box(box);
-  if (onBox) onBox(box);
+  if (onBox) {
+    onBox(box);
+  } else {
+    report_.Box(box);
+  }
 }
 
 void TerminalView::ReportProgress(bool labelsChanged) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/DialogControls.h"
@@ -32,8 +33,14 @@ class TerminalView final : public IUpdaterView {
 
   // Reports the time labels once a message has been handled: the timer refreshes all three.
   void AfterMessage();
+  // While the window handles a notification of the installed version, that version is the one
+  // its version line shows; otherwise the line shows the engine's installed-firmware list.
+  void SetInstalledVersionAtHand(std::optional<int32_t> version) {
+    installedVersionAtHand_ = version;
+  }
 
-  // Runs after a box has been reported, until the user has acknowledged it.
+  // Reports the box and returns once the user has acknowledged it; without it, the box is
+  // reported as it is.
   std::function<void(const DialogBox&)> onBox;
 
  private:
@@ -41,18 +48,23 @@ class TerminalView final : public IUpdaterView {
     std::wstring text;
     bool shown = true;
     bool bold = false;
+    // For a version line, the versions its text shows.
+    std::optional<int32_t> installed, newVersion;
   };
 
   // The elapsed label stands for the three time labels, which are shown and hidden together.
   bool Updating() { return controls_[kIdElapsed].shown; }
   void ReportProgress(bool labelsChanged);
   static int32_t VersionLineKind(int32_t id);
+  void ReportVersionLine(int32_t kind, const Control& control);
+  std::optional<int32_t> InstalledVersion(int32_t kind) const;
 
   IReport& report_;
   WindowTimer timer_;
   std::map<int32_t, Control> controls_;
   int32_t position_ = 0;
   bool labelsChanged_ = false;
+  std::optional<int32_t> installedVersionAtHand_;
 };
 
 }  // namespace orsa::cli

@@ -22,7 +22,7 @@ class TextReport final : public IReport {
   explicit TextReport(bool terminal) : terminal_(terminal) {}
 
   void Status(const std::wstring& text) override { Line(ToUtf8(text)); }
-  void VersionLine(int32_t, const std::wstring& text) override { Line(ToUtf8(text)); }
+  void VersionLine(const VersionLineReport& line) override { Line(ToUtf8(line.text)); }
 
   void Progress(const ProgressLine& line) override {
     std::lock_guard lock(mutex_);
@@ -40,6 +40,16 @@ class TextReport final : public IReport {
   void EndProgress() override {
     std::lock_guard lock(mutex_);
     if (terminal_ && drawn_) std::printf("%s", kClearLine);
+    active_ = drawn_ = pending_ = false;
+    std::fflush(stdout);
+  }
+
+  void KeepProgress() override {
+    std::lock_guard lock(mutex_);
+    if (terminal_ && drawn_) {
+      if (pending_) DrawLocked();
+      std::printf("\n");
+    }
     active_ = drawn_ = pending_ = false;
     std::fflush(stdout);
   }

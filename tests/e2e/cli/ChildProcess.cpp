@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <regex>
 
 extern char** environ;
 
@@ -21,9 +22,13 @@ std::atomic<int> children{0};
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           bool withStderr) {
-  runtimeDir_ = std::filesystem::temp_directory_path() /
-                ("orsa-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(children++));
+                           bool withStderr, const std::filesystem::path& sharedRuntimeDir) {
+  ownsRuntimeDir_ = sharedRuntimeDir.empty();
+  runtimeDir_ =
+      ownsRuntimeDir_
+          ? std::filesystem::temp_directory_path() /
+                ("orsa-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(children++))
+          : sharedRuntimeDir;
   std::filesystem::create_directories(runtimeDir_);
   std::filesystem::permissions(runtimeDir_, std::filesystem::perms::owner_all);
 
@@ -62,7 +67,7 @@ ChildProcess::~ChildProcess() {
   }
   if (out_ >= 0) ::close(out_);
   std::error_code ignored;
-  std::filesystem::remove_all(runtimeDir_, ignored);
+  if (ownsRuntimeDir_) std::filesystem::remove_all(runtimeDir_, ignored);
 }
 
 bool ChildProcess::ReadSome(std::chrono::milliseconds limit) {
@@ -222,6 +227,11 @@ class JsonChecker {
 
 bool IsJsonObject(const std::string& line) {
   return JsonChecker(line).Object();
+}
+
+std::string WithoutTimestamp(const std::string& line) {
+  static const std::regex kTimestamp(R"("ms":[0-9]+,)");
+  return std::regex_replace(line, kTimestamp, "", std::regex_constants::format_first_only);
 }
 
 }  // namespace orsa::testing

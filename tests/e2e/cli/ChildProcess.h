@@ -15,9 +15,11 @@ namespace orsa::testing {
 
 class ChildProcess {
  public:
-  // With `withStderr`, standard error is read into the same lines.
+  // With `withStderr`, standard error is read into the same lines. With `sharedRuntimeDir`, the
+  // child runs in that runtime directory (which the caller owns) instead of one of its own, so
+  // that it meets the single-instance lock of the others run there.
   ChildProcess(const std::string& program, const std::vector<std::string>& args,
-               bool withStderr = false);
+               bool withStderr = false, const std::filesystem::path& sharedRuntimeDir = {});
   ~ChildProcess();  // kills the child if it still runs
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -42,9 +44,12 @@ class ChildProcess {
   std::vector<std::string> lines_;
   size_t consumed_ = 0;
   std::filesystem::path runtimeDir_;
+  bool ownsRuntimeDir_ = true;
 };
 
 // True when `line` is one well-formed JSON object.
 bool IsJsonObject(const std::string& line);
+// A line of orsa-updater-cli's JSON report without its timestamp ("ms"), to compare as a whole.
+std::string WithoutTimestamp(const std::string& line);
 
 }  // namespace orsa::testing

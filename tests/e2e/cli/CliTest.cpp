@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
 
 #include "tests/e2e/cli/ChildProcess.h"
 
@@ -40,14 +45,87 @@ TEST(UpdaterCli, CheckShowsTheVersionLinesAndSaysAnUpdateIsAvailable) {
                                       "Ready for update."}));
 }
 
-TEST(UpdaterCli, JsonCheckGivesOneObjectPerLine) {
+TEST(UpdaterCli, JsonCheckGivesOneTimedObjectPerLineAndTheVersionsAsNumbers) {
   ChildProcess cli(ORSA_UPDATER_CLI,
                    {"--simulate", "--check", "--json", "--sim-profile", "instant"});
   EXPECT_EQ(cli.Wait(kShortLimit), 10);
   ASSERT_FALSE(cli.Lines().empty());
-  for (const std::string& line : cli.Lines()) EXPECT_TRUE(IsJsonObject(line)) << line;
-  EXPECT_EQ(cli.Lines().back(), R"({"type":"exit","status":10})");
-  EXPECT_NE(cli.Output().find(R"({"type":"state","state":"ready","value":2})"), std::string::npos);
+  static const std::regex kTypeAndTime(R"(^\{"type":"[a-z]+","ms":[0-9]+,.*)");
+  std::vector<std::string> untimed;
+  for (const std::string& line : cli.Lines()) {
+    EXPECT_TRUE(IsJsonObject(line)) << line;
+    EXPECT_TRUE(std::regex_match(line, kTypeAndTime)) << line;
+    untimed.push_back(WithoutTimestamp(line));
+  }
+  EXPECT_EQ(untimed.back(), R"({"type":"exit","status":10})");
+  const auto has = [&](const std::string& line) {
+    return std::find(untimed.begin(), untimed.end(), line) != untimed.end();
+  };
+  EXPECT_TRUE(has(R"({"type":"state","state":"ready","value":2})")) << cli.Output();
+  EXPECT_TRUE(has(R"({"type":"version","component":0,"name":"Main","installed":1.00,"new":1.10,)"
+                  R"("text":"Main :  v1.00  ->  v1.10"})"))
+      << cli.Output();
+  EXPECT_TRUE(has(R"({"type":"version","component":1,"name":"DSP","installed":0.99,"new":1.00,)"
+                  R"("text":"DSP  :  v0.99  ->  v1.00"})"))
+      << cli.Output();
+}
+
+// The device answers its handshake and version requests after more than the wait: the wait is
+// for finding its ports.
+TEST(UpdaterCli, WaitBoundsTheSearchForThePortsNotTheAnswers) {
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate", "--check", "--wait", "0.3"});
+  EXPECT_EQ(cli.Wait(kShortLimit), 10) << cli.Output();
+  EXPECT_EQ(cli.Lines().back(), "Ready for update.") << cli.Output();
+}
+
+TEST(UpdaterCli, SecondInstanceSaysWhyInOneLineOnStandardError) {
+  const std::filesystem::path shared =
+      std::filesystem::temp_directory_path() / ("orsa-cli-shared-" + std::to_string(::getpid()));
+  {
+    // The first instance holds the lock while its search is stuck in the MIDI system.
+    ChildProcess first(ORSA_UPDATER_CLI_ON_STAND_IN_MIDI, {"--midi-api", "stalled"}, true, shared);
+    ASSERT_TRUE(first.ReadUntil(Contains("a call blocks"), kShortLimit)) << first.Output();
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args{"--simulate", "--check"};
+      if (json) args.push_back("--json");
+      ChildProcess second(ORSA_UPDATER_CLI, args, true, shared);
+      EXPECT_EQ(second.Wait(kShortLimit), 5);
+      EXPECT_EQ(second.Lines(),
+                std::vector<std::string>{
+                    "orsa-updater-cli: another instance of the updater is running."});
+    }
+  }
+  std::filesystem::remove_all(shared);
+}
+
+TEST(UpdaterCli, WithoutATerminalToAskItSaysSoAndHowToUpdate) {
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate", "--sim-profile", "instant"});
+  EXPECT_EQ(cli.Wait(kShortLimit), 0);
+  EXPECT_EQ(cli.Lines().back(),
+            "Not updated: the input is not a terminal, so the updater could not ask. --yes "
+            "updates without asking.")
+      << cli.Output();
+}
+
+TEST(UpdaterCli, WrongWaitIsExplainedInWords) {
+  for (const char* value : {"-1", "abc", "1e999", "nan", "86401"}) {
+    ChildProcess cli(ORSA_UPDATER_CLI, {"--wait", value}, true);
+    EXPECT_EQ(cli.Wait(kShortLimit), 2) << value;
+    ASSERT_FALSE(cli.Lines().empty()) << value;
+    EXPECT_EQ(cli.Lines().front(), std::string("--wait: expected a number of seconds from 0 to "
+                                               "86400, such as 30 or 0.5, not \"") +
+                                       value + "\"");
+  }
+}
+
+TEST(UpdaterCli, HelpListsTheExitStatuses) {
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--help"});
+  EXPECT_EQ(cli.Wait(kShortLimit), 0);
+  const std::string out = cli.Output();
+  EXPECT_NE(out.find("Exit statuses:"), std::string::npos) << out;
+  EXPECT_NE(out.find("  6    the restarting device did not come back within --wait"),
+            std::string::npos)
+      << out;
 }
 
 TEST(UpdaterCli, ListPortsShowsTheSimulatedDevicesPair) {
@@ -87,6 +165,13 @@ TEST(UpdaterCli, InterruptDuringTheRunWarnsFirstAndEndsOnTheSecond) {
   EXPECT_TRUE(cli.ReadUntil(Contains("update mode"), kShortLimit)) << cli.Output();
   cli.Signal(SIGINT);
   EXPECT_EQ(cli.Wait(kShortLimit), 130);
+  const std::vector<std::string>& lines = cli.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Stopped by the user during the update. The device may be left in update "
+                      "mode; running the updater again completes the update."),
+            lines.end())
+      << cli.Output();
+  EXPECT_EQ(cli.Output().find("error:"), std::string::npos) << cli.Output();
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ constexpr std::chrono::seconds kExitLimit{60};
 
 constexpr char kClosed[] = "stand-in MIDI: closed for the exit";
 constexpr char kCallBlocks[] = "stand-in MIDI: a call blocks";
+constexpr char kStoppedDuringTheUpdate[] =
+    "Stopped by the user during the update. The device may be left in update mode; running the "
+    "updater again completes the update.";
 
 struct ExitCase {
   std::string name;
@@ -24,7 +27,7 @@ struct ExitCase {
   // One Ctrl+C after each of these lines.
   std::vector<std::string> interruptAfter;
   int status;
-  // The report's line before the exit line, when it matters.
+  // The report's last message before the exit line, when it matters.
   std::string lastNote;
 };
 
@@ -47,7 +50,8 @@ TEST_P(ProgramExitTest, EndsWithItsStatusAndClosesTheMidiClientsAfterTheExitLine
   }
   ASSERT_EQ(cli.Wait(kExitLimit), c.status) << cli.Output();
 
-  const std::vector<std::string>& lines = cli.Lines();
+  std::vector<std::string> lines;
+  for (const std::string& line : cli.Lines()) lines.push_back(WithoutTimestamp(line));
   const std::string exitLine = R"({"type":"exit","status":)" + std::to_string(c.status) + "}";
   const auto exit = std::find(lines.begin(), lines.end(), exitLine);
   ASSERT_NE(exit, lines.end()) << cli.Output();
@@ -56,14 +60,23 @@ TEST_P(ProgramExitTest, EndsWithItsStatusAndClosesTheMidiClientsAfterTheExitLine
   EXPECT_TRUE(std::all_of(exit + 1, lines.end(), [](const std::string& l) {
     return l.rfind("stand-in MIDI: ", 0) == 0;
   })) << cli.Output();
+  // Every case ends without an error box: its end is said in a message of its own.
+  EXPECT_TRUE(std::none_of(lines.begin(), exit, [](const std::string& l) {
+    return l.rfind(R"({"type":"box","icon":"error")", 0) == 0;
+  })) << cli.Output();
   // On a stalled MIDI system, the case's premise: a call into it was still blocked at the end.
-  const bool stalled = std::find(c.args.begin(), c.args.end(), "device") == c.args.end();
+  const bool stalled = std::any_of(c.args.begin(), c.args.end(), [](const std::string& arg) {
+    return arg.rfind("stalled", 0) == 0;
+  });
   if (stalled) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), kCallBlocks), lines.end()) << cli.Output();
   }
   if (!c.lastNote.empty()) {
-    ASSERT_NE(exit, lines.begin());
-    EXPECT_EQ(*(exit - 1), R"({"type":"message","text":")" + c.lastNote + R"("})") << cli.Output();
+    const auto note = std::find_if(std::make_reverse_iterator(exit), lines.rend(), [](auto& l) {
+      return l.rfind(R"({"type":"message",)", 0) == 0;
+    });
+    ASSERT_NE(note, lines.rend()) << cli.Output();
+    EXPECT_EQ(*note, R"({"type":"message","text":")" + c.lastNote + R"("})") << cli.Output();
   }
 }
 
@@ -97,7 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--midi-api", "device", "--yes"},
                  {"Rebooting...", "update mode"},
                  130,
-                 "Interrupted."}),
+                 kStoppedDuringTheUpdate},
+        ExitCase{"RestartingDeviceStaysAwayLongerThanTheWait",
+                 {"--midi-api", "device-gone", "--yes", "--wait", "1"},
+                 {},
+                 6,
+                 "The device did not come back from its restart in time. It may be left in "
+                 "update mode; running the updater again completes the update."}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -42,15 +42,19 @@ TEST(UpdaterCliOverJack, ModelOneUpdateCompletes) {
   ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes", "--json"});
   const int status = cli.Wait(kUpdateLimit);
   EXPECT_EQ(status, 0) << cli.Output();
-  for (const std::string& line : cli.Lines()) EXPECT_TRUE(IsJsonObject(line)) << line;
-  const std::string out = cli.Output();
+  std::string out;
+  for (const std::string& line : cli.Lines()) {
+    EXPECT_TRUE(IsJsonObject(line)) << line;
+    out += WithoutTimestamp(line) + "\n";
+  }
   EXPECT_NE(out.find(R"("text":"DSP  :  v1.00  ->  v1.00")"), std::string::npos) << out;
   EXPECT_EQ(out.find(R"("text":"Sub)"), std::string::npos) << out;
   EXPECT_NE(
       out.find(R"({"type":"box","icon":"information","text":"Update is successfully completed."})"),
       std::string::npos)
       << out;
-  EXPECT_EQ(cli.Lines().back(), R"({"type":"exit","status":0})");
+  ASSERT_FALSE(cli.Lines().empty());
+  EXPECT_EQ(WithoutTimestamp(cli.Lines().back()), R"({"type":"exit","status":0})");
 }
 
 TEST(UpdaterCliOverJack, RefusedEraseEndsWithItsCode) {

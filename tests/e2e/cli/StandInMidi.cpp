@@ -4,6 +4,7 @@
 //                  closing the clients for the exit still returns
 //   stalled-close  the same, and closing the clients blocks for good too
 //   device         the built-in simulated device (a model '2' at the fast pace)
+//   device-gone    the same device, which does not come back once Main reboots into update mode
 // Each says on standard error when a call blocks and when the program closes its clients for the
 // exit, so that a test sees when to interrupt and that the clients were closed before the end.
 
@@ -13,6 +14,8 @@
 
 #include "app/BuiltInDevice.h"
 #include "app/cli/SystemMidi.h"
+#include "devsim/SimulatedDevice.h"
+#include "platform/RealTimeDispatcher.h"
 #include "platform/midi/DefaultDriver.h"
 
 namespace orsa::cli {
@@ -23,6 +26,32 @@ namespace pm = platform::midi;
 constexpr char kStalled[] = "stalled";
 constexpr char kStalledClose[] = "stalled-close";
 constexpr char kDevice[] = "device";
+constexpr char kDeviceGone[] = "device-gone";
+// Announcing itself as the built-in device does, so that it is found at once.
+constexpr platform::Millis kHeartbeatPeriodMillis = 500;
+
+// A simulated device on a bus of its own, answering in real time.
+class RealTimeDevice {
+ public:
+  explicit RealTimeDevice(const devsim::DeviceConfig& config) : device_(bus_, config) {
+    device_.PowerOn();
+  }
+  ~RealTimeDevice() { device_.PowerOff(); }
+  std::shared_ptr<pm::IMidiDriver> Driver() { return bus_.CreateDriver(); }
+
+ private:
+  platform::RealTimeDispatcher dispatcher_;
+  pm::VirtualBus bus_{dispatcher_};
+  devsim::SimulatedDevice device_;
+};
+
+devsim::DeviceConfig DeviceThatDoesNotComeBack() {
+  devsim::DeviceConfig config;
+  config.profile = devsim::TimingProfile::Fast();
+  config.heartbeatPeriod = kHeartbeatPeriodMillis;
+  config.faults.neverReturnAfterReboot = 1;
+  return config;
+}
 
 void Say(const char* text) {
   std::fprintf(stderr, "stand-in MIDI: %s\n", text);
@@ -36,10 +65,13 @@ void Say(const char* text) {
 
 class StandInDriver final : public pm::IMidiDriver {
  public:
-  explicit StandInDriver(const std::string& api) : stalled_(api != kDevice) {
+  explicit StandInDriver(const std::string& api) : stalled_(api != kDevice && api != kDeviceGone) {
     if (api == kDevice) {
       device_ = std::make_unique<BuiltInDevice>('2', devsim::TimingProfile::Fast());
       inner_ = device_->Driver();
+    } else if (api == kDeviceGone) {
+      goneDevice_ = std::make_unique<RealTimeDevice>(DeviceThatDoesNotComeBack());
+      inner_ = goneDevice_->Driver();
     } else {
       stalledClose_ = api == kStalledClose;
       inner_ = pm::CreateNullDriver();
@@ -103,13 +135,14 @@ class StandInDriver final : public pm::IMidiDriver {
   bool stalledClose_ = false;
   // Declared first, destroyed last: the device outlives the bus's driver.
   std::unique_ptr<BuiltInDevice> device_;
+  std::unique_ptr<RealTimeDevice> goneDevice_;
   std::shared_ptr<pm::IMidiDriver> inner_;
 };
 
 }  // namespace
 
 std::vector<std::string> SystemMidiApis() {
-  return {kStalled, kStalledClose, kDevice};
+  return {kStalled, kStalledClose, kDevice, kDeviceGone};
 }
 
 std::shared_ptr<pm::IMidiDriver> CreateSystemMidiDriver(const std::string& api, pm::SystemNotice) {

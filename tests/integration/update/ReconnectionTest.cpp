@@ -204,6 +204,36 @@ TEST_P(LostDeviceTest, IsSearchedForUntilTheUserGivesUp) {
   }
 }
 
+// A front end that must not wait for ever bounds the search: it ends at the first search that
+// fails once the bound has passed since the first one, and a later run completes the update.
+TEST_P(LostDeviceTest, WithABoundEndsAtTheFirstFailedSearchPastIt) {
+  const LostDeviceCase& c = GetParam();
+  devsim::DeviceConfig config;
+  config.faults.neverReturnAfterReboot = c.reboot;
+  PowerOn(config);
+  Connect();
+  const size_t listingsBefore = driver->inputListings.size();
+  engine->rebootSearchLimit = c.interval + 1;
+  // Should the bound not hold, the user gives up, as above, instead of the test hanging.
+  clock.Post(5 * 60 * 1000, [this] { engine->cancelFlag = true; });
+
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Errors(), std::vector<int32_t>{error::kRestartedDeviceMissing});
+  const std::vector<platform::Millis> searches(
+      driver->inputListings.begin() +
+          static_cast<std::ptrdiff_t>(listingsBefore + c.earlierSearches),
+      driver->inputListings.end());
+  ASSERT_EQ(searches.size(), 3u);
+  EXPECT_EQ(clock.Now(), searches[2]);
+
+  engine->cancelFlag = false;
+  Device().SetFaults({});
+  Device().PowerOn();
+  Connect();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Device().Mode(Component::Main), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LostDeviceTest,
                          ::testing::Values(LostDeviceCase{"IntoUpdateMode", 1, 0, 10500, 20},
                                            LostDeviceCase{"AfterTheRestart", 2, 1, 10000, 19}),
