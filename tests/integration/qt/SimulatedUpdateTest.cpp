@@ -24,37 +24,16 @@
 #include "platform/VirtualClock.h"
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/virtual/VirtualBus.h"
+#include "tests/unit/qt/AfterEachMessage.h"
 #include "tests/unit/qt/BoxWatcher.h"
 
 namespace orsa::qt {
 namespace {
 
+using testing::AfterEachMessage;
+
 // Real time a run may take; its virtual time passes much faster.
 constexpr int kWatchdogMillis = 60000;
-
-// Hands every posted message to the window itself, then lets the test look at the window right
-// after that message was handled.
-class AfterEachMessage : public QObject {
- public:
-  using Step = std::function<void(const platform::PostedMessage&)>;
-  AfterEachMessage(UpdaterWindow& window, Step step) : window_(window), step_(std::move(step)) {
-    window_.installEventFilter(this);
-  }
-  ~AfterEachMessage() override { window_.removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != &window_ || event->type() != PostedMessageEvent::Type()) return false;
-    const platform::PostedMessage message = static_cast<PostedMessageEvent*>(event)->Message();
-    static_cast<QObject&>(window_).event(event);
-    step_(message);
-    return true;
-  }
-
- private:
-  UpdaterWindow& window_;
-  Step step_;
-};
 
 // What the user sees of the window at one moment.
 struct Look {

@@ -25,10 +25,13 @@
 #include "platform/VirtualClock.h"
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/virtual/VirtualBus.h"
+#include "tests/unit/qt/AfterEachMessage.h"
 #include "tests/unit/qt/BoxWatcher.h"
 
 namespace orsa::qt {
 namespace {
+
+using testing::AfterEachMessage;
 
 // Real time a whole run may take; its virtual time passes much faster.
 constexpr std::chrono::seconds kRealTimeLimit{60};
@@ -60,29 +63,6 @@ class StuckWindowGuard {
   std::condition_variable done_;
   bool finished_ = false;
   std::thread thread_;
-};
-
-// Calls `step` with each posted message after the window has handled it.
-class AfterEachMessage : public QObject {
- public:
-  using Step = std::function<void(const platform::PostedMessage&)>;
-  AfterEachMessage(UpdaterWindow& window, Step step) : window_(window), step_(std::move(step)) {
-    window_.installEventFilter(this);
-  }
-  ~AfterEachMessage() override { window_.removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != &window_ || event->type() != PostedMessageEvent::Type()) return false;
-    const platform::PostedMessage message = static_cast<PostedMessageEvent*>(event)->Message();
-    static_cast<QObject&>(window_).event(event);
-    step_(message);
-    return true;
-  }
-
- private:
-  UpdaterWindow& window_;
-  Step step_;
 };
 
 class BatchedInput : public ::testing::Test {
