@@ -29,22 +29,27 @@ constexpr char kAlsaName[] = "the ALSA sequencer";
 constexpr char kJackName[] = "JACK";
 constexpr char kNoJackServer[] = "no JACK server is running";
 
-// The sequencer, or why it cannot be used; `quiet` when the system has none at all.
-struct AlsaAttempt {
+#ifndef ORSA_HAVE_RTMIDI
+// A build without the ALSA backend: the sequencer is never there.
+struct AlsaOpening {
   std::shared_ptr<IMidiDriver> driver;
+  bool present = false;
   std::string problem;
-  bool absent = true;
 };
-
-AlsaAttempt TryAlsa() {
-#ifdef ORSA_HAVE_RTMIDI
-  AlsaOpening opening = OpenRtMidiDriver();
-  if (opening.driver) return {std::move(opening.driver), {}, false};
-  if (!opening.present) return {nullptr, "there is no ALSA sequencer (" + opening.problem + ")"};
-  return {nullptr, "the ALSA sequencer cannot be opened (" + opening.problem + ")", false};
-#else
-  return {nullptr, "this build has no ALSA support"};
 #endif
+
+AlsaOpening TryAlsa() {
+#ifdef ORSA_HAVE_RTMIDI
+  return OpenRtMidiDriver();
+#else
+  return {nullptr, false, "this build has no ALSA support"};
+#endif
+}
+
+// Why the sequencer serves not, in words that fit in a sentence.
+std::string AlsaProblem(const AlsaOpening& alsa) {
+  return alsa.present ? "the ALSA sequencer cannot be opened (" + alsa.problem + ")"
+                      : "there is no ALSA sequencer (" + alsa.problem + ")";
 }
 
 std::shared_ptr<IMidiDriver> TryJack(bool onlyWhenRunning) {
@@ -70,9 +75,9 @@ std::string Sentence(std::string text) {
 }
 
 Selection SelectAlsa() {
-  AlsaAttempt alsa = TryAlsa();
+  AlsaOpening alsa = TryAlsa();
   if (alsa.driver) return {std::move(alsa.driver), {}, kAlsaName};
-  return {nullptr, Sentence(alsa.problem), kAlsaName};
+  return {nullptr, Sentence(AlsaProblem(alsa)), kAlsaName};
 }
 
 Selection SelectJack() {
@@ -81,13 +86,14 @@ Selection SelectJack() {
 }
 
 Selection SelectFirstServing() {
-  AlsaAttempt alsa = TryAlsa();
+  AlsaOpening alsa = TryAlsa();
   if (alsa.driver) return {std::move(alsa.driver), {}, kAlsaName};
   // A sequencer that is there but refuses us is worth a word; a system without one is not.
-  const std::string passedOver = alsa.absent ? "" : Sentence(alsa.problem) + " Using JACK instead.";
+  const std::string passedOver =
+      alsa.present ? Sentence(AlsaProblem(alsa)) + " Using JACK instead." : "";
   if (auto jack = TryJack(true)) return {std::move(jack), passedOver, kJackName};
   return {nullptr,
-          Sentence("No MIDI system can be used: " + alsa.problem + ", and " + kNoJackServer),
+          Sentence("No MIDI system can be used: " + AlsaProblem(alsa) + ", and " + kNoJackServer),
           {}};
 }
 

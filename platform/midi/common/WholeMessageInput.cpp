@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/midi/common/MidiBytes.h"
+
 namespace orsa::platform::midi {
 namespace {
 
-constexpr uint8_t kSystemExclusive = 0xF0;
 constexpr size_t kShortMessageMax = 3;
 
 uintptr_t Pack(const uint8_t* bytes, size_t length) {

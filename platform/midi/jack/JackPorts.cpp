@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/midi/common/MidiBytes.h"
+
 namespace orsa::platform::midi {
 namespace {
 
-constexpr uint8_t kSystemExclusive = 0xF0;
-constexpr uint8_t kEndOfExclusive = 0xF7;
-constexpr uint8_t kFirstRealTime = 0xF8;
-constexpr uint8_t kFirstStatus = 0x80;
 // Longer System Exclusive input than any the device sends is dropped, so the joining buffer is
 // never grown on the process thread.
 constexpr size_t kSysexLimit = 64 * 1024;
@@ -61,7 +59,7 @@ void JackInPort::Take(const uint8_t* bytes, size_t length) {
   if (first == kSystemExclusive) {
     sysex_.clear();
     inSysex_ = true;
-  } else if (first >= kFirstStatus || !inSysex_) {
+  } else if ((first & kStatusBit) != 0 || !inSysex_) {
     // Any other status ends a broken-off System Exclusive message, which is dropped.
     inSysex_ = false;
     messages_.Deliver(bytes, length);

@@ -1,12 +1,9 @@
 #include "platform/midi/rtmidi/SysExRejoiner.h"
 
+#include "platform/midi/common/MidiBytes.h"
+
 namespace orsa::platform::midi {
 namespace {
-
-constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kSysExEnd = 0xF7;
-constexpr uint8_t kFirstRealTime = 0xF8;
-constexpr uint8_t kStatusBit = 0x80;
 
 bool IsRealTime(uint8_t byte) {
   return byte >= kFirstRealTime;
@@ -27,12 +24,12 @@ void SysExRejoiner::Take(const uint8_t* bytes, size_t length, const Deliver& del
   } else {
     // A message with a status byte of its own: whatever was pending will never be completed.
     partial_.clear();
-    const bool interrupted = bytes[0] == kSysExStart && IsRealTime(last);
+    const bool interrupted = bytes[0] == kSystemExclusive && IsRealTime(last);
     if (!interrupted) return deliver(bytes, length);
     partial_.assign(bytes, bytes + length);
   }
 
-  if (partial_.back() == kSysExEnd) {
+  if (partial_.back() == kEndOfExclusive) {
     const std::vector<uint8_t> whole = std::move(partial_);
     partial_.clear();
     return deliver(whole.data(), whole.size());

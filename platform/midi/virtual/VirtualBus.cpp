@@ -9,10 +9,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/midi/common/MidiBytes.h"
+
 namespace orsa::platform::midi {
 
 namespace {
-constexpr uint8_t kSysExStart = 0xF0;
 
 // Length of the short message that starts with `status`; 0 for a byte that starts none.
 size_t ShortMessageLength(uint8_t status) {
@@ -122,7 +123,7 @@ void VirtualBus::State::Deliver(PortId port, const std::vector<uint8_t>& message
       if (in->port == port && in->started) receivers.push_back(in);
   }
   for (auto& in : receivers) {
-    if (!message.empty() && message[0] == kSysExStart)
+    if (!message.empty() && message[0] == kSystemExclusive)
       DeliverSysEx(in, message);
     else
       DeliverShort(in, message);

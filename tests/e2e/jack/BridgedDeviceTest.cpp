@@ -11,9 +11,9 @@
 #include "midi/DeviceDiscovery.h"
 #include "midi/MidiPortManager.h"
 #include "platform/midi/MidiDriver.h"
-#include "platform/midi/common/PortListing.h"
 #include "platform/midi/jack/JackDriver.h"
 #include "tests/e2e/jack/BridgeClient.h"
+#include "tests/e2e/jack/ListedNames.h"
 
 namespace orsa {
 namespace {
@@ -24,19 +24,6 @@ constexpr const char* kBridgeClientName = "Midi-Bridge";
 constexpr const char* kCapturePortName = "ORSA70M/ORSA70MX:(capture_0) ORSA70M/ORSA70MX MIDI 1";
 constexpr const char* kPlaybackPortName = "ORSA70M/ORSA70MX:(playback_0) ORSA70M/ORSA70MX MIDI 1";
 constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX:ORSA70M/ORSA70MX MIDI 1";
-
-std::vector<std::wstring> Names(IMidiDriver& driver, Direction direction) {
-  const bool input = direction == Direction::kInput;
-  std::vector<std::wstring> names(input ? driver.InputCount() : driver.OutputCount());
-  for (uint32_t id = 0; id < names.size(); ++id) {
-    if (input) {
-      driver.InputName(id, names[id]);
-    } else {
-      driver.OutputName(id, names[id]);
-    }
-  }
-  return names;
-}
 
 void IgnoreInput(void*, const uint8_t*, uint32_t) {}
 
@@ -56,8 +43,8 @@ class BridgedDeviceTest : public ::testing::Test {
 };
 
 TEST_F(BridgedDeviceTest, BothDirectionsAreListedUnderTheDevicesName) {
-  EXPECT_EQ(Names(*driver_, Direction::kInput), std::vector<std::wstring>{kListedName});
-  EXPECT_EQ(Names(*driver_, Direction::kOutput), std::vector<std::wstring>{kListedName});
+  EXPECT_EQ(testing::ListNames(*driver_, true), std::vector<std::wstring>{kListedName});
+  EXPECT_EQ(testing::ListNames(*driver_, false), std::vector<std::wstring>{kListedName});
 }
 
 TEST_F(BridgedDeviceTest, TheDeviceSearchOpensTheBridgedPair) {

@@ -14,6 +14,7 @@
 
 #include "platform/midi/jack/JackDriver.h"
 #include "platform/midi/rtmidi/ReleaseRtMidi.h"
+#include "tests/e2e/jack/ListedNames.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -174,17 +175,7 @@ class HostOutput {
   Inbox<MidiHeader*> done_;
 };
 
-std::vector<std::wstring> ListNames(IMidiDriver& driver, bool input) {
-  std::vector<std::wstring> names(input ? driver.InputCount() : driver.OutputCount());
-  for (uint32_t id = 0; id < names.size(); ++id) {
-    if (input) {
-      driver.InputName(id, names[id]);
-    } else {
-      driver.OutputName(id, names[id]);
-    }
-  }
-  return names;
-}
+using orsa::testing::ListNames;
 
 std::optional<uint32_t> FindByName(IMidiDriver& driver, bool input,
                                    const std::wstring& wanted = kListedName) {
@@ -213,7 +204,7 @@ class OtherProgram {
   jack_client_t* client_ = nullptr;
 };
 
-class JackDriverTest : public testing::Test {
+class JackDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     inputId_ = FindByName(*driver_, true);
