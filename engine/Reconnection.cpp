@@ -84,7 +84,13 @@ void CUpdateEngine::RequestFreshHeartbeat() {
 void CUpdateEngine::EnterUpdateMode(int32_t kind) {
   int32_t mode = kModeNormal;
   protocol.RequestMode(kind, protocol::kModeConfirm, mode);
-  if (mode != kModeNormal) return;
+  if (mode != kModeNormal) {
+    // Main left in update mode is not restarted, so nothing else confirms the marked components'
+    // modes before they are erased: one answer taken wrongly must not lead to erasing a running
+    // component.
+    if (kind == kComponentMain) ConfirmMarkedInUpdateMode();
+    return;
+  }
   protocol.RequestMode(kind, protocol::kModeChangeToUpdate, mode);
   if (kind != kComponentMain) return;
 
@@ -92,9 +98,14 @@ void CUpdateEngine::EnterUpdateMode(int32_t kind) {
   CloseWhenSent();
   SearchRebootedDevice(*this, kUpdateModeSearchTicks);
   RequestFreshHeartbeat();
+  ConfirmMarkedInUpdateMode();
+}
+
+void CUpdateEngine::ConfirmMarkedInUpdateMode() {
   const int32_t count = protocol.componentCount.load(std::memory_order_relaxed);
   for (int32_t k = count - 1; k >= 0; --k) {
     if (k < kMaxComponents && updateMarks[k] != 0) {
+      int32_t mode = kModeNormal;
       protocol.RequestMode(k, protocol::kModeConfirm, mode);
       if (mode != kModeUpdate) Raise(error::kChangeDeviceMode);
     }

@@ -65,9 +65,12 @@ class CUpdateEngine {
   // current when there is none.
   int32_t SelectDescriptor(int32_t modelCharacter, int32_t kind);
   // Switches one component into update mode; after Main's reboot finds the device again and
-  // checks that every marked component reports update mode. 1001, 1003, 1009, 1000; the
-  // search for the rebooting device stops with 1001 once cancelFlag is set.
+  // checks that every marked component reports update mode, as it does at once when Main is in
+  // update mode already. 1001, 1003, 1009, 1000; the search for the rebooting device stops with
+  // 1001 once cancelFlag is set.
   void EnterUpdateMode(int32_t kind);
+  // Every marked component reports update mode; 1003, 1009.
+  void ConfirmMarkedInUpdateMode();
   // Restarts the marked DSP and Sub and always Main in normal operation, finds the device again
   // and checks that the same model came back; leaves the ports closed. 1001, 1003, 1004, 1009,
   // 1016, 1000. The searches for the rebooting device stop with 1001 once cancelFlag is set.

@@ -3,24 +3,17 @@
 // the port listing with an exception, and records when the input ports were listed.
 
 #include <functional>
-#include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/midi/MidiDriver.h"
+#include "tests/common/ForwardingMidiDriver.h"
 
 namespace orsa::testing {
 
-class FailingSendDriver final : public platform::midi::IMidiDriver {
+class FailingSendDriver final : public ForwardingMidiDriver {
  public:
-  using MidiResult = platform::midi::MidiResult;
-  using MidiHeader = platform::midi::MidiHeader;
-  using MidiInHandle = platform::midi::MidiInHandle;
-  using MidiOutHandle = platform::midi::MidiOutHandle;
-
-  explicit FailingSendDriver(std::shared_ptr<IMidiDriver> inner) : inner_(std::move(inner)) {}
+  using ForwardingMidiDriver::ForwardingMidiDriver;
 
   // Returned by SendLong (after passing the message on) when set.
   std::optional<MidiResult> sendResult;
@@ -31,51 +24,12 @@ class FailingSendDriver final : public platform::midi::IMidiDriver {
   uint32_t InputCount() override {
     inputListings.push_back(platform::Clock().Now());
     if (onInputCount) onInputCount();
-    return inner_->InputCount();
-  }
-  MidiResult InputName(uint32_t id, std::wstring& name) override {
-    return inner_->InputName(id, name);
-  }
-  uint32_t OutputCount() override { return inner_->OutputCount(); }
-  MidiResult OutputName(uint32_t id, std::wstring& name) override {
-    return inner_->OutputName(id, name);
-  }
-  MidiResult OpenInput(MidiInHandle* port, uint32_t id, platform::midi::MidiInProc callback,
-                       void* instance) override {
-    return inner_->OpenInput(port, id, callback, instance);
-  }
-  MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    return inner_->PrepareInputHeader(port, header);
-  }
-  MidiResult UnprepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    return inner_->UnprepareInputHeader(port, header);
-  }
-  MidiResult AddInputBuffer(MidiInHandle port, MidiHeader* header) override {
-    return inner_->AddInputBuffer(port, header);
-  }
-  MidiResult StartInput(MidiInHandle port) override { return inner_->StartInput(port); }
-  MidiResult StopInput(MidiInHandle port) override { return inner_->StopInput(port); }
-  MidiResult ResetInput(MidiInHandle port) override { return inner_->ResetInput(port); }
-  MidiResult CloseInput(MidiInHandle port) override { return inner_->CloseInput(port); }
-  MidiResult OpenOutput(MidiOutHandle* port, uint32_t id, platform::midi::MidiOutProc callback,
-                        void* instance) override {
-    return inner_->OpenOutput(port, id, callback, instance);
-  }
-  MidiResult PrepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
-    return inner_->PrepareOutputHeader(port, header);
-  }
-  MidiResult UnprepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
-    return inner_->UnprepareOutputHeader(port, header);
+    return ForwardingMidiDriver::InputCount();
   }
   MidiResult SendLong(MidiOutHandle port, MidiHeader* header) override {
-    const MidiResult result = inner_->SendLong(port, header);
+    const MidiResult result = ForwardingMidiDriver::SendLong(port, header);
     return sendResult ? *sendResult : result;
   }
-  MidiResult ResetOutput(MidiOutHandle port) override { return inner_->ResetOutput(port); }
-  MidiResult CloseOutput(MidiOutHandle port) override { return inner_->CloseOutput(port); }
-
- private:
-  std::shared_ptr<IMidiDriver> inner_;
 };
 
 }  // namespace orsa::testing
