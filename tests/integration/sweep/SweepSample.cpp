@@ -84,16 +84,18 @@ bool Sample::Takes() {
   return static_cast<int>(counter_++ % static_cast<uint64_t>(shardCount_)) == shardIndex_;
 }
 
+SweepTally::SweepTally() : sharedBefore_(SharedCleanSessions()), started_(Seconds()) {}
+
 void SweepTally::Add(const std::string& report) {
-  if (runs_++ == 0) started_ = Seconds();
+  ++runs_;
   if (report.empty()) return;
   if (++failures_ <= kReportsShown) ADD_FAILURE() << report;
 }
 
 void SweepTally::Finish(int scenario) {
   std::cout << "sweep of scenario " << scenario << ": " << runs_ << " runs, " << failures_
-            << " failures, " << (runs_ > 0 ? Seconds() - started_ : 0) << " s, "
-            << SharedCleanSessions() << " clean sessions shared" << std::endl;
+            << " failures, " << Seconds() - started_ << " s, "
+            << SharedCleanSessions() - sharedBefore_ << " clean sessions shared" << std::endl;
   EXPECT_EQ(failures_, 0);
 }
 

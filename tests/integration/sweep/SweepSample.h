@@ -46,6 +46,7 @@ class Sample {
 // Counts the points of a sweep and their failures, showing the first few reports in full.
 class SweepTally {
  public:
+  SweepTally();
   void Add(const std::string& report);
   void Finish(int scenario);
 
@@ -53,6 +54,7 @@ class SweepTally {
   static constexpr int kReportsShown = 5;
   int runs_ = 0;
   int failures_ = 0;
+  int sharedBefore_ = 0;
   double started_ = 0;
 };
 

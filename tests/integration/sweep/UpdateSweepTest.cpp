@@ -19,13 +19,6 @@
 namespace orsa::testing::sweep {
 namespace {
 
-// A sample that keeps the suite within its time on two cores, sanitizer builds included.
-#if defined(ORSA_SWEEP_SLOW_BUILD)
-constexpr int kSampleStride = 500;
-#else
-constexpr int kSampleStride = 50;
-#endif
-
 class UpdateSweep : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
@@ -42,7 +35,7 @@ class UpdateSweep : public ::testing::TestWithParam<int> {
 
 TEST_P(UpdateSweep, EveryFaultAtSampledMessagesEndsAsPromisedAndACleanRunCompletes) {
   const int scenario = GetParam();
-  Sample sample = Sample::FromEnvironment(kSampleStride);
+  Sample sample = Sample::FromEnvironment(ORSA_SWEEP_SAMPLE_STRIDE);
   if (sample.only) {
     if (sample.only->scenario != scenario || sample.only->fault >= kFirstWindowFault) GTEST_SKIP();
     const std::string report = CheckPoint(*sample.only, true);

@@ -36,12 +36,6 @@ using State = ORSAFirmwareUpdater_Dialog::State;
 // Real time a window may take to reach a state; virtual time runs much faster.
 constexpr auto kRealTimeLimit = std::chrono::seconds(30);
 constexpr int kTakeSliceMillis = 20;
-// Each point runs two whole updates through a window, with its threads.
-#if defined(ORSA_SWEEP_SLOW_BUILD)
-constexpr int kWindowSampleStride = 2000;
-#else
-constexpr int kWindowSampleStride = 200;
-#endif
 
 // A device on the in-process bus, and one window after another on it, as a user starts the
 // program again.
@@ -175,7 +169,7 @@ class WindowSweep : public ::testing::TestWithParam<int> {};
 
 TEST_P(WindowSweep, CloseOrCancelAtSampledMessagesEndsTheWindowOrIsRefusedDuringTheRun) {
   const int scenario = GetParam();
-  Sample sample = Sample::FromEnvironment(kWindowSampleStride);
+  Sample sample = Sample::FromEnvironment(ORSA_SWEEP_SAMPLE_STRIDE);
   if (sample.only) {
     if (sample.only->scenario != scenario || sample.only->fault < kFirstWindowFault) GTEST_SKIP();
     EXPECT_EQ(CheckWindowPoint(*sample.only), "");
