@@ -1,6 +1,5 @@
 #include "tests/integration/sweep/Expectations.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "platform/GenericException.h"
@@ -162,12 +161,7 @@ std::string ListMessages(const Recording& recording) {
     if (inner) continue;
     text << "  #" << i << (static_cast<int>(i) == recording.runStart ? " (update run)" : "")
          << ": ";
-    for (uint8_t byte : recording.sent[i].head) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X ", byte);
-      text << hex;
-    }
-    text << (block ? "(block)" : "") << '\n';
+    text << Hex(recording.sent[i].head) << (block ? "(block)" : "") << '\n';
   }
   return text.str();
 }

@@ -6,6 +6,16 @@
 
 namespace orsa::testing::sweep {
 
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  for (uint8_t byte : bytes) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X ", byte);
+    text += pair;
+  }
+  return text;
+}
+
 void SessionTrace::Add(TraceEvent::Kind kind, platform::Millis time, int index,
                        const std::vector<uint8_t>& bytes) {
   const size_t kept = std::min(bytes.size(), kHeadBytes);
@@ -49,11 +59,7 @@ std::string SessionTrace::Around(int first, int last) const {
         text << event.note << '\n';
         continue;
     }
-    for (uint8_t byte : event.head) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X ", byte);
-      text << hex;
-    }
+    text << Hex(event.head);
     if (event.size > event.head.size()) text << "... (" << event.size << " bytes)";
     text << '\n';
   }

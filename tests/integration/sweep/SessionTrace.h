@@ -20,6 +20,9 @@ struct TraceEvent {
   std::string note;
 };
 
+// Bytes as upper-case hexadecimal pairs, each followed by a blank.
+std::string Hex(const std::vector<uint8_t>& bytes);
+
 class SessionTrace {
  public:
   static constexpr size_t kHeadBytes = 12;
