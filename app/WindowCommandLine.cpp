@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ProjectVersion.h"
 #include "platform/midi/DefaultDriver.h"
 #include "platform/midi/MidiDriver.h"
 
@@ -16,6 +17,7 @@ constexpr int kDefaultSimulatedModel = 2;
 void AddWindowOptions(CLI::App& cli, WindowOptions& options) {
   cli.description("Rewrites the firmware of an ORSA70M/ORSA70MX device.");
   cli.name("orsa-updater");
+  cli.set_version_flag("--version", std::string("orsa-updater ") + kProjectVersion);
   cli.add_flag("--simulate{" + std::to_string(kDefaultSimulatedModel) + "}", options.simulatedModel,
                "Run on a built-in simulated device of model 1 or 2 instead of the MIDI ports")
       ->check(CLI::IsMember({1, 2}));

@@ -14,6 +14,18 @@ set(ORSA_JACK_ENVIRONMENT_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../tests/e2e/JackSer
 # Held by every JACK test, so that they run one at a time whichever server they use.
 set(ORSA_JACK_LOCK orsa_jack)
 
+# The script starts jackd and waits for it with jack_lsp. Without them the tests that need a server
+# are kept, disabled, so that CTest lists them as not run.
+find_program(ORSA_JACKD jackd)
+find_program(ORSA_JACK_LSP jack_lsp)
+if(ORSA_JACKD AND ORSA_JACK_LSP)
+  set(ORSA_JACK_SERVER_MISSING "")
+elseif(NOT ORSA_JACKD)
+  set(ORSA_JACK_SERVER_MISSING "jackd not found (Debian: jackd2)")
+else()
+  set(ORSA_JACK_SERVER_MISSING "jack_lsp not found (Debian: jackd2)")
+endif()
+
 # Each test process gets a server of its own, named after its folder's build directory so that
 # concurrent builds never share one: a server that a client has stalled (a client that vanishes in
 # the middle of a notification can stall it) never reaches another test.
@@ -50,6 +62,9 @@ function(_orsa_jack_apply name with_server server)
   set(props "ENVIRONMENT \"${env}\"")
   if(with_server)
     string(APPEND props " RESOURCE_LOCK ${ORSA_JACK_LOCK} RUN_SERIAL TRUE LABELS jack")
+    if(ORSA_JACK_SERVER_MISSING)
+      string(APPEND props " DISABLED TRUE")
+    endif()
   endif()
   # Discovered GoogleTest cases exist only at test time: a file included after the discovery
   # results sets their properties (gtest_discover_tests lists them in <target>_TESTS).
@@ -63,6 +78,11 @@ endif()
 endfunction()
 
 function(orsa_requires_jack)
+  get_property(said GLOBAL PROPERTY ORSA_JACK_SERVER_MISSING_SAID)
+  if(ORSA_JACK_SERVER_MISSING AND NOT said)
+    orsa_skipped("JACK tests" "${ORSA_JACK_SERVER_MISSING}")
+    set_property(GLOBAL PROPERTY ORSA_JACK_SERVER_MISSING_SAID TRUE)
+  endif()
   _orsa_jack_server_name(server)
   foreach(name ${ARGN})
     _orsa_jack_apply(${name} TRUE ${server})

@@ -1,8 +1,18 @@
 # Helpers shared by every folder's CMakeLists.
 
-# Warnings are errors on our own code.
+# Says, in one line at configure time, that a part of the build is left out and why: no part is
+# ever dropped without a word.
+function(orsa_skipped part reason)
+  message(STATUS "ORSA: ${part} skipped: ${reason}")
+endfunction()
+
+# Warnings on our own code. They are errors only for the maintainers (ORSA_WERROR, on in every
+# preset): a packager's newer compiler may invent a warning, which must never stop their build.
 function(orsa_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORSA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A library of ours: sources relative to the calling folder, the repository root as include root.

@@ -9,6 +9,7 @@ packages=(
   librtmidi-dev libasound2-dev jackd2 libjack-jackd2-dev
   libcli11-dev qt6-base-dev
   xvfb xauth x11-utils
+  file groff-base man-db appstream desktop-file-utils
   "$@"
 )
 

@@ -102,7 +102,10 @@ class JsonReport final : public IReport {
  private:
   static std::string List(const std::vector<std::wstring>& names) {
     std::string json = "[";
-    for (size_t i = 0; i < names.size(); ++i) json += (i ? "," : "") + Quoted(names[i]);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i != 0) json += ',';
+      json += Quoted(names[i]);
+    }
     return json + "]";
   }
   // One line: its type, the milliseconds since the program started (the clock of --trace), and

@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "ProjectVersion.h"
 #include "app/BuiltInDevice.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/cli/Interrupts.h"
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   PrepareConsole();
 
   CLI::App cli{"Updates the firmware of an ORSA70M or ORSA70MX over MIDI.", "orsa-updater-cli"};
-  cli.set_version_flag("--version", "orsa-updater-cli " ORSA_VERSION);
+  cli.set_version_flag("--version", std::string("orsa-updater-cli ") + kProjectVersion);
   Options options;
   AddOptions(cli, options);
   try {

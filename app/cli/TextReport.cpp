@@ -102,8 +102,10 @@ class TextReport final : public IReport {
     const int filled = std::clamp(progress_.position, 0, 100) * kBarWidth / 100;
     std::string text;
     if (!progress_.component.empty()) text = ToUtf8(progress_.component) + " ";
-    text += "[" + std::string(static_cast<size_t>(filled), '#') +
-            std::string(static_cast<size_t>(kBarWidth - filled), '-') + "]";
+    text += '[';
+    text.append(static_cast<size_t>(filled), '#');
+    text.append(static_cast<size_t>(kBarWidth - filled), '-');
+    text += ']';
     for (const std::wstring* label : {&progress_.percent, &progress_.elapsed, &progress_.remaining})
       if (!label->empty()) text += "  " + ToUtf8(*label);
     return text;

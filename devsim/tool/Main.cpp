@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "ProjectVersion.h"
 #include "devsim/DeviceModel.h"
 #include "devsim/tool/JackPorts.h"
 #include "devsim/tool/Options.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr size_t kVerboseBytes = 32;  // longer messages (bulk dumps) are cut in the printout
+constexpr int kUsageStatus = 2;       // a command line it cannot use
 constexpr char kSequencerDevice[] = "/dev/snd/seq";
 
 bool UseJack(const std::string& api) {
@@ -47,13 +50,15 @@ int main(int argc, char** argv) {
   using namespace orsa::devsim;
 
   CLI::App app{"A simulated ORSA70M/ORSA70MX device on MIDI ports.", "orsa-devsim"};
+  app.set_version_flag("--version", std::string("orsa-devsim ") + orsa::kProjectVersion);
   ToolOptions options;
   AddOptions(app, options);
   try {
     app.parse(argc, argv);
     Apply(options);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    // --help and --version end well; a command line it cannot use ends as in the updaters.
+    return app.exit(error) == 0 ? 0 : kUsageStatus;
   }
 
   // Every thread started from here on (dispatcher, MIDI clients) inherits the blocked signals;

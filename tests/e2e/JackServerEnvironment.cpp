@@ -24,8 +24,12 @@ class JackServer final : public ::testing::Environment {
     const char* server = std::getenv("JACK_DEFAULT_SERVER");
     const char* state = std::getenv("ORSA_JACK_STATE_DIR");
     if (script == nullptr || server == nullptr || state == nullptr) return true;
-    const std::string command =
-        "'" + std::string(script) + "' " + action + " '" + server + "' '" + state + "'";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on a chain of
+    // temporaries joined with operator+.
+    std::string command;
+    for (const char* part : {"'", script, "' ", action, " '", server, "' '", state, "'"}) {
+      command.append(part);
+    }
     return std::system(command.c_str()) == 0;
   }
 };
