@@ -6,6 +6,7 @@
 #
 #   scripts/sweep.sh [preset]
 #   ORSA_SWEEP_ONLY=update|window scripts/sweep.sh   one of the two sweeps
+#   ORSA_SWEEP_STRIDE=k scripts/sweep.sh             every k-th message only, as a quick check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ build=build/$preset
 jobs=$(nproc)
 logs=$build/sweep
 only=${ORSA_SWEEP_ONLY:-}
+stride=${ORSA_SWEEP_STRIDE:-1}
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs" --target update_sweep_test window_sweep_test
@@ -25,7 +27,7 @@ run() {
   local start
   start=$(date +%s)
   for ((shard = 0; shard < jobs; shard++)); do
-    ORSA_SWEEP_STRIDE=1 ORSA_SWEEP_VARIANTS=all ORSA_SWEEP_SHARD="$shard/$jobs" \
+    ORSA_SWEEP_STRIDE=$stride ORSA_SWEEP_VARIANTS=all ORSA_SWEEP_SHARD="$shard/$jobs" \
       "$build/tests/integration/sweep/$name" >"$logs/$name.$shard.log" 2>&1 &
   done
   local failed=0
