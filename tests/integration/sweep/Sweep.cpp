@@ -1,18 +1,14 @@
 #include "tests/integration/sweep/Sweep.h"
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
 
-#include "devsim/ComponentLayout.h"
 #include "tests/integration/sweep/DeviceChecks.h"
 #include "tests/integration/sweep/SweepWorld.h"
 
 namespace orsa::testing::sweep {
 namespace {
-
-using devsim::Component;
 
 // Messages of trace shown on either side of the fault.
 constexpr int kTraceContext = 6;
