@@ -17,11 +17,6 @@ constexpr int32_t kHighestSupportedMain = 299;
 constexpr int32_t kUnknownMain = 0x3FFF;
 constexpr int32_t kNoMain = -1;
 
-bool SupportedMain(int32_t version) {
-  return version == kUnknownMain ||
-         (version >= kLowestSupportedMain && version <= kHighestSupportedMain);
-}
-
 // A worker's thread is kept until the window no longer needs it; one that has ended is not
 // waited for.
 void WaitForWorker(std::thread& worker) {
@@ -29,6 +24,11 @@ void WaitForWorker(std::thread& worker) {
 }
 
 }  // namespace
+
+bool SupportedMain(int32_t version) {
+  return version == kUnknownMain ||
+         (version >= kLowestSupportedMain && version <= kHighestSupportedMain);
+}
 
 ORSAFirmwareUpdater_Dialog::ORSAFirmwareUpdater_Dialog(IUpdaterView& view,
                                                        platform::IWindow& window)

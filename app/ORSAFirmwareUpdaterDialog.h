@@ -19,6 +19,10 @@
 
 namespace orsa {
 
+// Whether the window updates a device with this installed Main version (and so first asks whether
+// anything is to be done).
+bool SupportedMain(int32_t version);
+
 class ORSAFirmwareUpdater_Dialog {
  public:
   enum State : int32_t {

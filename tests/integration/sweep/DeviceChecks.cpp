@@ -12,6 +12,17 @@ using devsim::Component;
 
 constexpr uint8_t kErasedByte = 0xFF;
 
+// Whether the component's flash holds the whole of this model's image for it.
+bool HoldsImage(devsim::DeviceModel& device, char model, int kind) {
+  const auto component = static_cast<Component>(kind);
+  const FirmwareImage* image = ImagesOf(model).FindImage(kind);
+  const std::vector<uint8_t> flash = device.Flash(component);
+  const size_t size = devsim::Layout(component).imageSize;
+  return image != nullptr && flash.size() >= size && image->bytes.size() >= size &&
+         std::equal(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(size),
+                    image->bytes.begin());
+}
+
 }  // namespace
 
 // Blocks of the device's flash that hold neither this model's image nor erased bytes.
@@ -46,11 +57,7 @@ void CheckRewritten(devsim::DeviceModel& device, char model, std::vector<std::st
     const auto component = static_cast<Component>(k);
     const FirmwareImage* image = ImagesOf(model).FindImage(k);
     if (device.Counters(component).erases == 0 || image == nullptr) continue;
-    const std::vector<uint8_t> flash = device.Flash(component);
-    const size_t size = devsim::Layout(component).imageSize;
-    if (flash.size() < size || image->bytes.size() < size ||
-        !std::equal(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(size),
-                    image->bytes.begin()))
+    if (!HoldsImage(device, model, k))
       problems.push_back("component " + std::to_string(k) + " does not hold its image");
     if (device.InstalledVersion(component) != image->version)
       problems.push_back("component " + std::to_string(k) + " reports version " +
@@ -81,12 +88,7 @@ std::string EndState(devsim::DeviceModel& device, char model) {
   std::string state = device.Online() ? " on" : " off";
   for (int k = 0; k < devsim::kMaxComponents; ++k) {
     const auto component = static_cast<Component>(k);
-    const FirmwareImage* image = ImagesOf(model).FindImage(k);
-    const std::vector<uint8_t> flash = device.Flash(component);
-    const size_t size = devsim::Layout(component).imageSize;
-    const bool whole = image != nullptr && flash.size() >= size && image->bytes.size() >= size &&
-                       std::equal(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(size),
-                                  image->bytes.begin());
+    const bool whole = HoldsImage(device, model, k);
     state += " " + std::to_string(device.Mode(component)) + "/" +
              std::to_string(device.InstalledVersion(component)) + "/" +
              std::to_string(device.Counters(component).erases > 0) + "/" + std::to_string(whole);

@@ -3,30 +3,16 @@
 #include <sstream>
 
 #include "platform/GenericException.h"
+#include "protocol/MessageFormat.h"
 #include "tests/integration/sweep/DeviceFaultPorts.h"
 
 namespace orsa::testing::sweep {
 namespace {
 
-// The fields of an 11-byte command message.
-constexpr size_t kCommandMessageSize = 11;
-constexpr size_t kClassByte = 3;
-constexpr size_t kAddressByte = 6;
-constexpr size_t kCommandByte = 7;
-constexpr size_t kValueByte = 9;
-constexpr uint8_t kCommandClass = 0x10;
-constexpr uint8_t kBulkDumpClass = 0x00;
-constexpr uint8_t kAddressMain = 0x70;
+using namespace protocol;
 
-constexpr uint8_t kModeRequest = 0x00;
-constexpr uint8_t kHeartbeatRequest = 0x01;
-constexpr uint8_t kEraseRequest = 0x10;
-constexpr uint8_t kChecksumConfirmationRequest = 0x12;
-constexpr uint8_t kRestartRequest = 0x13;
-constexpr uint8_t kVersionRequest = 0x21;
-constexpr uint8_t kChecksumRequest = 0x22;
-constexpr uint8_t kHeartbeatFollowUp = 0x28;
-constexpr uint8_t kModeChangeToUpdate = 1;
+// The byte whose high four bits give a message's class.
+constexpr size_t kClassOffset = 3;
 
 bool Damages(Fault fault) {
   return fault == Fault::AnswerDamaged || fault == Fault::AnswerCut;
@@ -79,48 +65,48 @@ Recording Recording::Of(const SessionTrace& trace) {
 MessageRole RoleOf(const TraceEvent& sent) {
   const std::vector<uint8_t>& b = sent.head;
   MessageRole role;
-  if (b.size() <= kClassByte) return role;
-  if ((b[kClassByte] & 0xF0) == kBulkDumpClass) {
+  if (b.size() <= kClassOffset) return role;
+  if ((b[kClassOffset] & kClassMask) == kClassBulkDump) {
     role.block = true;
     role.noAnswer = error::kNoBulkDumpReply;
     role.changedAnswer = {error::kFirmwareWriting};
     return role;
   }
-  if ((b[kClassByte] & 0xF0) != kCommandClass || sent.size != kCommandMessageSize) return role;
-  const bool main = b[kAddressByte] == kAddressMain;
-  switch (b[kCommandByte]) {
-    case kHeartbeatRequest:
+  if ((b[kClassOffset] & kClassMask) != kClassCommand || sent.size != kCommandLength) return role;
+  const bool main = b[kCommandAddressOffset] == kAddressMain;
+  switch (b[kCommandCodeOffset]) {
+    case kCommandHeartbeat:
       // A heartbeat naming the other model: the components asked for next do not all answer,
       // or the run finds the model changed.
       role.noAnswer = error::kNoHeartbeat;
       role.changedAnswer = {error::kModelUnmatched, error::kNoVersionReply, error::kNoModeReply};
       break;
-    case kHeartbeatFollowUp:
+    case kCommandHeartbeatFollowUp:
       break;
-    case kVersionRequest:
+    case kCommandVersion:
       role.noAnswer = error::kNoVersionReply;
       role.changedAnswer = {error::kFirmwareVersion};
       break;
-    case kModeRequest:
-      if (main && b[kValueByte] == kModeChangeToUpdate) {
+    case kCommandMode:
+      if (main && b[kCommandValueLowOffset] == kModeChangeToUpdate) {
         role.rebootsMain = true;
       } else {
         role.noAnswer = error::kNoModeReply;
         role.changedAnswer = {error::kChangeDeviceMode};
       }
       break;
-    case kEraseRequest:
+    case kCommandFirmwareDeletion:
       role.noAnswer = error::kNoDeletionReply;
       role.changedAnswer = {error::kFirmwareDeletion};
       break;
-    case kChecksumConfirmationRequest:
+    case kCommandChecksumConfirmation:
       role.noAnswer = error::kNoChecksumConfirmationReply;
       role.changedAnswer = {error::kChecksumResult};
       break;
-    case kChecksumRequest:
+    case kCommandChecksum:
       role.noAnswer = error::kNoChecksumReply;
       break;
-    case kRestartRequest:
+    case kCommandRestart:
       if (main) {
         role.rebootsMain = true;
       } else {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/ORSAFirmwareUpdaterDialog.h"
 #include "devsim/VirtualBusPorts.h"
 #include "engine/WindowMessages.h"
 #include "platform/GenericException.h"
@@ -36,11 +37,6 @@ devsim::DeviceConfig MakeDevice(char model, std::array<int, devsim::kMaxComponen
     if (current[k] && image != nullptr) config.versions[k] = image->version;
   }
   return config;
-}
-
-// The Main version the window accepts before it asks whether anything is to be done.
-bool UpToDateCheckedFor(int32_t mainVersion) {
-  return mainVersion == 0x3FFF || (mainVersion >= 50 && mainVersion <= 299);
 }
 
 }  // namespace
@@ -103,7 +99,7 @@ SessionEnd SweepWorld::RunSession() {
     for (const ComponentVersion& entry : engine_->installedFirmwareList)
       if (entry.kind == 0) main = entry.version;
     bool checked = true;
-    if (UpToDateCheckedFor(main)) {
+    if (SupportedMain(main)) {
       try {
         engine_->IsUpToDate();
       } catch (const CGenericException& e) {
