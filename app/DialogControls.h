@@ -4,23 +4,25 @@
 
 #include <cstdint>
 
+#include "resources/DialogTemplate.h"
+
 namespace orsa {
 
-// Controls of the dialog template.
-inline constexpr int32_t kIdUpdate = 1;  // IDOK, labelled "Update"
-inline constexpr int32_t kIdCancel = 2;  // IDCANCEL, hidden; also Escape and the Close item
-inline constexpr int32_t kIdStatus = 1007;
-inline constexpr int32_t kIdProgress = 1010;
-inline constexpr int32_t kIdMainLine = 1015;
-inline constexpr int32_t kIdDspLine = 1016;
-inline constexpr int32_t kIdSubLine = 1017;
-inline constexpr int32_t kIdSubIndicator = 1018;
-inline constexpr int32_t kIdDspIndicator = 1019;
-inline constexpr int32_t kIdMainIndicator = 1020;
-inline constexpr int32_t kIdVersionCaption = 1021;
-inline constexpr int32_t kIdElapsed = 1022;
-inline constexpr int32_t kIdPercent = 1023;
-inline constexpr int32_t kIdRemaining = 1024;
+// Controls of the dialog template, by id.
+using resources::kIdCancel;
+using resources::kIdDspIndicator;
+using resources::kIdDspLine;
+using resources::kIdElapsed;
+using resources::kIdMainIndicator;
+using resources::kIdMainLine;
+using resources::kIdPercent;
+using resources::kIdProgress;
+using resources::kIdRemaining;
+using resources::kIdStatus;
+using resources::kIdSubIndicator;
+using resources::kIdSubLine;
+using resources::kIdUpdate;
+using resources::kIdVersionCaption;
 
 // Version line and indicator of each component kind (Main, DSP, Sub).
 inline constexpr int32_t kVersionLineIds[] = {kIdMainLine, kIdDspLine, kIdSubLine};

@@ -4,17 +4,18 @@
 #include "app/ORSAFirmwareUpdaterDialog.h"
 #include "app/StatusTexts.h"
 #include "engine/UpdateEngine.h"
+#include "engine/UpdatePhase.h"
 #include "engine/WindowMessages.h"
 #include "platform/Resources.h"
 
 namespace orsa {
 namespace {
 
-// Status text of each phase of an update run; phases beyond the table leave the status as it is.
+// Status text of each phase of an update run, in phase order; phases beyond the table leave the
+// status as it is.
 constexpr uint32_t kPhaseTexts[] = {kTextRebooting,  kTextErasing,   kTextWriting,
                                     kTextConfirming, kTextRebooting, kTextConfirming};
-// The restart that ends a run: no component is being worked on any more.
-constexpr int32_t kRestartPhase = 4;
+static_assert(std::size(kPhaseTexts) == kPhaseRestartConfirming + 1);
 
 bool IsComponentKind(int32_t kind) {
   return kind >= 0 && kind < static_cast<int32_t>(std::size(kVersionLineIds));
@@ -63,7 +64,8 @@ void ORSAFirmwareUpdater_Dialog::OnNotify(uint32_t kind, int32_t value) {
 void ORSAFirmwareUpdater_Dialog::OnPhase(int32_t phase) {
   if (phase < 0 || phase >= static_cast<int32_t>(std::size(kPhaseTexts))) return;
   view_.SetText(kIdStatus, platform::LoadString(kPhaseTexts[phase]));
-  if (phase == kRestartPhase) {
+  // The restart that ends a run: no component is being worked on any more.
+  if (phase == kPhaseRestarting) {
     view_.SetProgress(0);
     HideComponentMarks();
   }

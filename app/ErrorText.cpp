@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "platform/GenericException.h"
+#include "engine/ErrorCodes.h"
 #include "platform/Resources.h"
 
 namespace orsa {

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/MessageFormat.h"
+
 namespace orsa {
 
-// The engine's record of the first block refusal: component address, command, value high, value
-// low; all zero when none was seen.
-using RefusalRecord = std::array<uint8_t, 4>;
+// The record of the first block refusal of the run; all zero when none was seen.
+using protocol::RefusalRecord;
 
 enum class BoxIcon { kError, kInformation };
 

@@ -6,6 +6,7 @@
 #include "engine/WindowMessages.h"
 #include "platform/GenericException.h"
 #include "platform/Resources.h"
+#include "protocol/ComponentKind.h"
 #include "resources/StringTable.h"
 
 namespace orsa {
@@ -198,7 +199,7 @@ int32_t ORSAFirmwareUpdater_Dialog::ShowInstalledVersions() {
     const int32_t line = kVersionLineIds[entry.kind];
     view_.SetText(line, VersionLine(entry.kind, entry.version));
     view_.Show(line, true);
-    if (entry.kind == 0) main = entry.version;
+    if (entry.kind == kComponentMain) main = entry.version;
   }
   return main;
 }

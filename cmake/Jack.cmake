@@ -10,7 +10,8 @@
 
 set(ORSA_JACK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../scripts/jack-server.sh")
 set(ORSA_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/../tests/tsan-jack.supp")
-set(ORSA_JACK_ENVIRONMENT_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../tests/e2e/JackServerEnvironment.cpp")
+set(ORSA_JACK_ENVIRONMENT_SOURCE
+    "${CMAKE_CURRENT_LIST_DIR}/../tests/common/jack/JackServerEnvironment.cpp")
 # Held by every JACK test, so that they run one at a time whichever server they use.
 set(ORSA_JACK_LOCK orsa_jack)
 
@@ -46,9 +47,9 @@ function(orsa_jack_environment out server)
 endfunction()
 
 # Sets the JACK environment of a GoogleTest executable's cases; with a server, the cases start and
-# stop it themselves (tests/e2e/JackServerEnvironment.cpp), run alone on the machine (a synchronous
-# server stalls when a client misses its cycle's deadline, which other tests' load can cause) and
-# carry the label jack, which the test command retries.
+# stop it themselves (tests/common/jack/JackServerEnvironment.cpp), run alone on the machine (a
+# synchronous server stalls when a client misses its cycle's deadline, which other tests' load can
+# cause) and carry the label jack, which the test command retries.
 function(_orsa_jack_apply name with_server server)
   if(NOT TARGET ${name})
     message(FATAL_ERROR "orsa_requires_jack: ${name} is not a GoogleTest executable of this folder")

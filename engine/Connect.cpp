@@ -1,3 +1,4 @@
+#include "engine/ErrorCodes.h"
 #include "engine/NotifyWindow.h"
 #include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
@@ -16,8 +17,7 @@ constexpr platform::Millis kCancelPollMillis = 1;
 bool CUpdateEngine::FindAndOpenNewDevice() {
   // Once the input has stopped, no heartbeat of the earlier device can arrive after the reset.
   CloseDevicePorts();
-  protocol.componentCount.store(0, std::memory_order_relaxed);
-  protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
+  protocol.ForgetDevice();
   return FindAndOpenDevice();
 }
 

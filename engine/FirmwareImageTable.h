@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/ComponentKind.h"
+#include "protocol/ComponentKind.h"
 
 namespace orsa {
 

@@ -1,4 +1,4 @@
-#include "engine/ComponentKind.h"
+#include "engine/ErrorCodes.h"
 #include "engine/NotifyWindow.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdatePhase.h"
@@ -7,6 +7,7 @@
 #include "midi/MidiPortManager.h"
 #include "platform/Clock.h"
 #include "platform/GenericException.h"
+#include "protocol/ComponentKind.h"
 #include "protocol/MessageFormat.h"
 
 namespace orsa {
@@ -27,12 +28,8 @@ constexpr int kRestartSearchTicks = 19;
 constexpr platform::Millis kRequestDrainMillis = 100;
 constexpr platform::Millis kDrainPollMillis = 1;
 
-constexpr int32_t kModeNormal = 0;
-constexpr int32_t kModeUpdate = 1;
-
-[[noreturn]] void Raise(int32_t code) {
-  throw CGenericException(code, 0);
-}
+using protocol::kModeNormal;
+using protocol::kModeUpdate;
 
 // Nothing is being written while the device is away, so the user may give up on it; the run then
 // ends as if the device had not answered.
@@ -75,12 +72,6 @@ void SearchRebootedDevice(CUpdateEngine& engine, int ticksBetweenSearches) {
 
 }  // namespace
 
-void CUpdateEngine::RequestFreshHeartbeat() {
-  protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
-  protocol.SendCommand(protocol::kAddressMain, protocol::kCommandHeartbeat, 0);
-  if (!protocol.WaitForHeartbeat()) Raise(error::kNoHeartbeat);
-}
-
 void CUpdateEngine::EnterUpdateMode(int32_t kind) {
   int32_t mode = kModeNormal;
   protocol.RequestMode(kind, protocol::kModeConfirm, mode);
@@ -97,12 +88,12 @@ void CUpdateEngine::EnterUpdateMode(int32_t kind) {
   // Main reboots into update mode without answering and comes back under the same port names.
   CloseWhenSent();
   SearchRebootedDevice(*this, kUpdateModeSearchTicks);
-  RequestFreshHeartbeat();
+  protocol.RequestHeartbeat();
   ConfirmMarkedInUpdateMode();
 }
 
 void CUpdateEngine::ConfirmMarkedInUpdateMode() {
-  const int32_t count = protocol.componentCount.load(std::memory_order_relaxed);
+  const int32_t count = protocol.ConnectedComponents();
   for (int32_t k = count - 1; k >= 0; --k) {
     if (k < kMaxComponents && updateMarks[k] != 0) {
       int32_t mode = kModeNormal;
@@ -117,21 +108,17 @@ void CUpdateEngine::RestartComponents(platform::WindowHandle window) {
   NotifyWindow(kNotifyPhase, kPhaseRestarting, window);
   // Taken before Main reboots: a device that announces itself once it is back would otherwise
   // have replaced the model to compare with by its own.
-  const int32_t modelBefore = protocol.modelCharacter.load(std::memory_order_acquire);
-  const int32_t count = protocol.componentCount.load(std::memory_order_relaxed);
+  const int32_t modelBefore = protocol.ConnectedModel();
+  const int32_t count = protocol.ConnectedComponents();
   for (int32_t k = count - 1; k >= 0; --k) {
     int32_t mode = kModeNormal;
     if ((k == kComponentDsp || k == kComponentSub) && updateMarks[k] != 0) {
-      // Reset before the request, so that a report that comes at once is not wiped.
-      protocol.replyCommand.store(protocol::kNoReply, std::memory_order_release);
-      protocol.SendCommand(protocol::ComponentAddress(k), protocol::kCommandRestart, 0);
-      protocol.WaitForModeReport(k, mode);
+      protocol.RequestRestart(k, mode);
       if (mode != kModeNormal) Raise(error::kChangeDeviceMode);
       progress.Tick(-1, -1);
     } else if (k == kComponentMain) {
       // Main restarts whether it was rewritten or not, and takes the device's ports with it.
-      protocol.replyCommand.store(protocol::kNoReply, std::memory_order_release);
-      protocol.SendCommand(protocol::kAddressMain, protocol::kCommandRestart, 0);
+      protocol.RequestRestart(kComponentMain, mode);
       CloseWhenSent();
       SearchRebootedDevice(*this, kRestartSearchTicks);
       protocol.RequestMode(kComponentMain, protocol::kModeConfirm, mode);
@@ -140,9 +127,9 @@ void CUpdateEngine::RestartComponents(platform::WindowHandle window) {
   }
   NotifyWindow(kNotifyPhase, kPhaseRestartConfirming, window);
 
-  protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
+  protocol.ForgetModel();
   protocol.HeartbeatHandshake();
-  if (protocol.modelCharacter.load(std::memory_order_acquire) != modelBefore) {
+  if (protocol.ConnectedModel() != modelBefore) {
     Raise(error::kModelUnmatched);
   }
   CloseDevicePorts();

@@ -2,19 +2,24 @@
 
 #include <mutex>
 
+#include "engine/ErrorCodes.h"
 #include "engine/FirmwareImageTable.h"
 #include "midi/DeviceDiscovery.h"
 #include "midi/MidiPortManager.h"
 #include "platform/GenericException.h"
 #include "protocol/BulkDump.h"
+#include "resources/FirmwareLayout.h"
 
 namespace orsa {
 namespace {
 
-constexpr int32_t kLargeImageSize = 0x110000;  // Main and Sub: 2486 blocks and 384 bytes
-constexpr int32_t kLargeImageBlocks = 0x9B6;
-constexpr int32_t kDspImageSize = 0x20000;  // 292 blocks and 256 bytes
-constexpr int32_t kDspImageBlocks = 0x124;
+// A component is written as its whole image: whole blocks, then the rest in one shorter block
+// (Main and Sub: 2486 blocks and 384 bytes; DSP: 292 blocks and 256 bytes).
+constexpr int32_t kLargeImageSize = static_cast<int32_t>(resources::kWordImageSize);
+constexpr int32_t kDspImageSize = static_cast<int32_t>(resources::kDspImageSize);
+constexpr int32_t kBlockSize = static_cast<int32_t>(protocol::kMaxBlockData);
+constexpr int32_t kLargeImageBlocks = kLargeImageSize / kBlockSize;
+constexpr int32_t kDspImageBlocks = kDspImageSize / kBlockSize;
 constexpr ComponentDescriptor kMainDescriptor{kLargeImageSize, kLargeImageBlocks,
                                               protocol::TagValue("MSTR")};
 constexpr ComponentDescriptor kDspDescriptor{kDspImageSize, kDspImageBlocks,
@@ -41,7 +46,7 @@ void CUpdateEngine::StartInputPort(uint32_t deviceId) {
 }
 
 void CUpdateEngine::SendFirmwareBlock() {
-  if (currentDescriptor == nullptr) throw CGenericException(error::kFirmwareInfo, 0);
+  if (currentDescriptor == nullptr) Raise(error::kFirmwareInfo);
   protocol.componentTag = currentDescriptor->tag;
   protocol.SendFirmwareBlock();
 }

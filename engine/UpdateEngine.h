@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Window.h"
+#include "protocol/ComponentKind.h"
 #include "protocol/ComponentVersion.h"
 #include "protocol/DeviceProtocol.h"
 
@@ -25,7 +26,7 @@ namespace orsa {
 class CUpdateEngine {
  public:
   static constexpr int kModelRows = 2;
-  static constexpr int kMaxComponents = 3;
+  static constexpr int kMaxComponents = kComponentKinds;
 
   CUpdateEngine();
   CUpdateEngine(const CUpdateEngine&) = delete;
@@ -75,8 +76,6 @@ class CUpdateEngine {
   // and checks that the same model came back; leaves the ports closed. 1001, 1003, 1004, 1009,
   // 1016, 1000. The searches for the rebooting device stop with 1001 once cancelFlag is set.
   void RestartComponents(platform::WindowHandle window);
-  // Clears the model character, asks for a heartbeat and waits for it; 1001.
-  void RequestFreshHeartbeat();
   // Kinds below the connected model's component count.
   int32_t ComponentsToVisit() const;
   // Before the first erase: the images loaded are those of the model the device reports in this

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/ComponentKind.h"
+#include "engine/ErrorCodes.h"
 #include "engine/FirmwareImageTable.h"
 #include "engine/NotifyWindow.h"
 #include "engine/UpdateEngine.h"
@@ -8,6 +8,7 @@
 #include "engine/WindowMessages.h"
 #include "platform/GenericException.h"
 #include "protocol/BulkDump.h"
+#include "protocol/ComponentKind.h"
 #include "protocol/MessageFormat.h"
 
 namespace orsa {
@@ -15,15 +16,12 @@ namespace {
 
 constexpr int32_t kBlockSize = static_cast<int32_t>(protocol::kMaxBlockData);
 constexpr int32_t kFullPercent = 100;
-constexpr int32_t kModeUpdate = 1;
+using protocol::kModeNormal;
+using protocol::kModeUpdate;
 // Preset results: a deletion that never writes its result counts as failed, a checksum
 // confirmation as passed (its wait raises when no answer comes).
 constexpr int32_t kDeletionUnanswered = -1;
 constexpr int32_t kResultOk = 0;
-
-[[noreturn]] void Raise(int32_t code) {
-  throw CGenericException(code, 0);
-}
 
 ComponentVersion* FindRecord(std::vector<ComponentVersion>& list, int32_t kind) {
   const auto found = std::find_if(list.begin(), list.end(),
@@ -60,7 +58,7 @@ uint16_t AssembleChecksum(const std::array<uint8_t, 4>& nibbles) {
 }  // namespace
 
 int32_t CUpdateEngine::ComponentsToVisit() const {
-  return std::clamp(protocol.componentCount.load(std::memory_order_relaxed), 0, kMaxComponents);
+  return std::clamp(protocol.ConnectedComponents(), 0, kMaxComponents);
 }
 
 void CUpdateEngine::SelectComponents() {
@@ -70,7 +68,7 @@ void CUpdateEngine::SelectComponents() {
       updateMarks[kind] = 1;
       continue;
     }
-    int32_t mode = 0;
+    int32_t mode = kModeNormal;
     protocol.RequestMode(kind, protocol::kModeConfirm, mode);
     // A component left in update mode by an interrupted run is rewritten whatever its version.
     if (mode == kModeUpdate || VersionDiffers(installedFirmwareList, newFirmwareList, kind)) {
@@ -82,7 +80,7 @@ void CUpdateEngine::SelectComponents() {
 bool CUpdateEngine::IsUpToDate() {
   const int32_t count = ComponentsToVisit();
   for (int32_t kind = count - 1; kind >= 0; --kind) {
-    int32_t mode = 0;
+    int32_t mode = kModeNormal;
     protocol.RequestMode(kind, protocol::kModeConfirm, mode);
     if (mode == kModeUpdate) return false;
     if (VersionDiffers(installedFirmwareList, newFirmwareList, kind)) return false;
@@ -109,14 +107,10 @@ int32_t CUpdateEngine::SelectDescriptor(int32_t modelCharacter, int32_t kind) {
 void CUpdateEngine::CheckLoadedModel() {
   // Main's switch into update mode brings a fresh heartbeat; a Main already in update mode does
   // not, and the model known from the connection may belong to a device since swapped.
-  if (protocol.modelCharacter.load(std::memory_order_acquire) == protocol::kNoModel) {
-    RequestFreshHeartbeat();
-  }
+  if (protocol.ConnectedModel() == protocol::kNoModel) protocol.RequestHeartbeat();
   const int32_t loaded = FirmwareImageTable().ModelCharacter();
   if (loaded == CFirmwareImageTable::kNoModel) Raise(error::kFirmwareInfo);
-  if (loaded != protocol.modelCharacter.load(std::memory_order_acquire)) {
-    Raise(error::kModelUnmatched);
-  }
+  if (loaded != protocol.ConnectedModel()) Raise(error::kModelUnmatched);
 }
 
 void CUpdateEngine::RewriteComponent(int32_t kind, platform::WindowHandle window) {
@@ -125,7 +119,7 @@ void CUpdateEngine::RewriteComponent(int32_t kind, platform::WindowHandle window
   NotifyWindow(kNotifyPhase, kPhaseErasing, window);
 
   // Everything the write needs is checked before the component is erased.
-  if (SelectDescriptor(protocol.modelCharacter.load(std::memory_order_acquire), kind) != 0) {
+  if (SelectDescriptor(protocol.ConnectedModel(), kind) != 0) {
     Raise(error::kFirmwareInfo);
   }
   const ComponentDescriptor descriptor = *currentDescriptor;
@@ -195,7 +189,7 @@ bool CUpdateEngine::RunUpdate(platform::WindowHandle window) {
     protocol.refusalRecord.fill(0);
     protocol.resendCounter = 0;
     // Which model is written is decided by a heartbeat of this run (see CheckLoadedModel).
-    protocol.modelCharacter.store(protocol::kNoModel, std::memory_order_release);
+    protocol.ForgetModel();
 
     SelectComponents();
     // Only the connected model's components are visited: a mark of a kind this model does not

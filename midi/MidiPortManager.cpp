@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "midi/ErrorCodes.h"
 #include "platform/Clock.h"
 #include "platform/GenericException.h"
 
@@ -118,7 +119,7 @@ uint32_t CMidiPortManager::OpenInput(uint32_t deviceId, InputHandler handler, vo
 void CMidiPortManager::StartInputPort(uint32_t deviceId, InputHandler handler, void* context) {
   pm::MidiResult result = OpenInput(deviceId, handler, context);
   if (result != pm::kNoError) {
-    throw CGenericException(error::kMidiOpen, static_cast<int32_t>(result));
+    Raise(error::kMidiOpen, static_cast<int32_t>(result));
   }
   pm::MidiInHandle port;
   pm::MidiHeader* header;
@@ -126,7 +127,7 @@ void CMidiPortManager::StartInputPort(uint32_t deviceId, InputHandler handler, v
     std::lock_guard<std::recursive_mutex> guard(handles_->lock);
     port = handles_->inputDevice;
     if (port == nullptr) {
-      throw CGenericException(error::kMidiOpen, static_cast<int32_t>(pm::kInvalidHandle));
+      Raise(error::kMidiOpen, static_cast<int32_t>(pm::kInvalidHandle));
     }
     if (inputRunning_) {
       return;
@@ -148,7 +149,7 @@ void CMidiPortManager::StartInputPort(uint32_t deviceId, InputHandler handler, v
   if (result != pm::kNoError) {
     std::lock_guard<std::recursive_mutex> guard(handles_->lock);
     inputRunning_ = false;
-    throw CGenericException(error::kMidiOpen, static_cast<int32_t>(result));
+    Raise(error::kMidiOpen, static_cast<int32_t>(result));
   }
 }
 
@@ -213,10 +214,10 @@ void CMidiPortManager::OpenOutputPort(uint32_t deviceId) {
   std::lock_guard<std::recursive_mutex> guard(handles_->lock);
   if (result != pm::kNoError) {
     handles_->outputDevice = nullptr;
-    throw CGenericException(error::kMidiOpen, static_cast<int32_t>(result));
+    Raise(error::kMidiOpen, static_cast<int32_t>(result));
   }
   if (port == nullptr) {
-    throw CGenericException(error::kMidiOpen, static_cast<int32_t>(pm::kInvalidHandle));
+    Raise(error::kMidiOpen, static_cast<int32_t>(pm::kInvalidHandle));
   }
   handles_->outputDevice = port;
   handles_->outputDriver = driver;

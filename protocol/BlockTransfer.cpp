@@ -28,7 +28,7 @@ void CDeviceProtocol::SendFirmwareBlock() {
                                                length, blockHeader_, messageBuffer_);
   const uint32_t result = MidiPortManager().SendLongMessage(messageBuffer_.data(), messageLength);
   if (static_cast<uint16_t>(result) == platform::midi::kError) {
-    throw CGenericException(error::kMidiSend, 0);
+    Raise(error::kMidiSend);
   }
 }
 
@@ -38,7 +38,7 @@ bool CDeviceProtocol::TakeBlockReply(uint8_t& value) {
     value = replyValueLow.load(std::memory_order_relaxed);
     return true;
   }
-  if (command == kReplyBlockRefusal && refusalRecord == std::array<uint8_t, 4>{}) {
+  if (command == kReplyBlockRefusal && refusalRecord == RefusalRecord{}) {
     refusalRecord = {replyAddress.load(std::memory_order_relaxed), command,
                      replyValueHigh.load(std::memory_order_relaxed),
                      replyValueLow.load(std::memory_order_relaxed)};
@@ -52,8 +52,8 @@ void CDeviceProtocol::WaitBlockAcknowledge(uint8_t& value) {
       resendCounter = 0;
       return;
     }
-    if (resendCounter >= kMaxBlockResends || refusalRecord == std::array<uint8_t, 4>{}) {
-      throw CGenericException(error::kNoBulkDumpReply, 0);
+    if (resendCounter >= kMaxBlockResends || refusalRecord == RefusalRecord{}) {
+      Raise(error::kNoBulkDumpReply);
     }
     SendFirmwareBlock();
     ++resendCounter;

@@ -18,19 +18,9 @@
 #include "protocol/ComponentVersion.h"
 #include "protocol/MessageFormat.h"
 #include "protocol/ProgressTicker.h"
+#include "protocol/Transactions.h"
 
 namespace orsa::protocol {
-
-// Limits of the waits, in milliseconds.
-inline constexpr int32_t kHeartbeatWaitMillis = 5000;
-inline constexpr int32_t kVersionWaitMillis = 5000;
-inline constexpr int32_t kModeWaitMillis = 10000;
-inline constexpr int32_t kModeReportWaitMillis = 10000;
-inline constexpr int32_t kDeletionWaitMillis = 30000;
-inline constexpr int32_t kChecksumConfirmationWaitMillis = 5000;
-inline constexpr int32_t kChecksumWaitMillis = 5000;
-inline constexpr int32_t kBlockAcknowledgeWaitMillis = 10000;
-inline constexpr uint16_t kMaxBlockResends = 3;
 
 class CDeviceProtocol {
  public:
@@ -48,17 +38,34 @@ class CDeviceProtocol {
   void OnHeartbeatMessage(const uint8_t* bytes);
   void OnReplyMessage(const uint8_t* bytes, uint32_t length);
 
+  // --- The connected device ---
+
+  // The model character of the last heartbeat, or kNoModel; its component count.
+  int32_t ConnectedModel() const { return modelCharacter.load(std::memory_order_acquire); }
+  int32_t ConnectedComponents() const { return componentCount.load(std::memory_order_acquire); }
+  // The next heartbeat decides the model again.
+  void ForgetModel() { modelCharacter.store(kNoModel, std::memory_order_release); }
+  // The port pair opened next may belong to another device.
+  void ForgetDevice();
+
   // --- Transactions; each raises its own error when the answer does not come in time ---
 
   // True once a heartbeat has been recorded (now or within 5 s); raises nothing.
   bool WaitForHeartbeat();
+  // Forgets the model, asks Main for a heartbeat and waits for it; 1001.
+  void RequestHeartbeat();
   // Leaves modelCharacter and componentCount set; 1001.
   void HeartbeatHandshake();
   // Replaces `installed` with one record per component, highest kind first; 1002.
   void ReadInstalledVersions(std::vector<ComponentVersion>& installed);
-  void RequestVersion(int32_t kind, int32_t& version);              // 1002
-  void RequestMode(int32_t kind, uint8_t value, int32_t& mode);     // 1003
-  void WaitForModeReport(int32_t kind, int32_t& mode);              // 1004
+  void RequestVersion(int32_t kind, int32_t& version);  // 1002
+  // Leaves `mode` as it is when the request switches Main into update mode (Main reboots).
+  void RequestMode(int32_t kind, uint8_t value, int32_t& mode);  // 1003
+  // Restarts a component in normal operation and waits for DSP's or Sub's mode report; Main
+  // reboots without one, and `mode` is left as it is. 1004.
+  void RequestRestart(int32_t kind, int32_t& mode);
+  // The mode report of a restarted component; 1004.
+  void WaitForModeReport(int32_t kind, int32_t& mode);
   void RequestFirmwareDeletion(int32_t kind, int32_t& result);      // 1005
   void RequestChecksumConfirmation(int32_t kind, int32_t& result);  // 1007
   // The values of the replies 0x65, 0x64, 0x63 and 0x62, in this order; 1008.
@@ -93,13 +100,21 @@ class CDeviceProtocol {
   // Tag of the component being written ("MSTR", "DSPF" or "SLAV"), as TagValue gives it.
   uint32_t componentTag = 0;
   // Address, command, value high and value low of the first refusal of the current attempt.
-  std::array<uint8_t, 4> refusalRecord{};
+  RefusalRecord refusalRecord{};
 
  private:
+  // Sends the transaction's request to component `kind` and waits for the reply that ends it;
+  // false at once for a request that reboots Main. Raises the transaction's error when the reply
+  // does not come in time.
+  bool Exchange(const Transaction& transaction, int32_t kind, uint8_t value);
+  // Waits for the reply that ends the transaction, from component `kind`; raises its error.
+  void AwaitReply(const Transaction& transaction, int32_t kind);
   // True once a reply with this command from this address (and value high 0 when asked) is
   // recorded; false after `limit` without one.
-  bool WaitForReply(uint8_t address, uint8_t command, bool valueHighMustBeZero, int32_t limit);
+  bool WaitForReply(uint8_t address, uint8_t command, bool valueHighMustBeZero,
+                    platform::Millis limit);
   void ResetReply() { replyCommand.store(kNoReply, std::memory_order_release); }
+  uint8_t ReplyValueLow() const { return replyValueLow.load(std::memory_order_relaxed); }
   // Takes the reply fields into the refusal record, or the value of an acknowledgement; true once
   // the block is acknowledged.
   bool TakeBlockReply(uint8_t& value);

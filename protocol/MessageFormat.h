@@ -2,7 +2,10 @@
 // The bytes of the device's System Exclusive messages: the frame every message shares, the
 // command message in both directions, the heartbeat message and the bulk dump.
 
+#include <array>
 #include <cstdint>
+
+#include "protocol/ComponentKind.h"
 
 namespace orsa::protocol {
 
@@ -35,11 +38,11 @@ inline constexpr uint32_t kCommandValueLowOffset = 9;
 
 // A component kind k is addressed as 0x70 + k.
 inline constexpr uint8_t kAddressBase = 0x70;
-inline constexpr uint8_t kAddressMain = 0x70;
-inline constexpr uint8_t kAddressDsp = 0x71;
 inline constexpr uint8_t ComponentAddress(int32_t kind) {
   return static_cast<uint8_t>(kAddressBase + kind);
 }
+inline constexpr uint8_t kAddressMain = ComponentAddress(kComponentMain);
+inline constexpr uint8_t kAddressDsp = ComponentAddress(kComponentDsp);
 
 // Requests.
 inline constexpr uint8_t kCommandMode = 0x00;
@@ -51,9 +54,12 @@ inline constexpr uint8_t kCommandVersion = 0x21;
 inline constexpr uint8_t kCommandChecksum = 0x22;
 inline constexpr uint8_t kCommandHeartbeatFollowUp = 0x28;
 
-// Mode request values and reported modes.
+// Mode request values.
 inline constexpr uint8_t kModeConfirm = 0;
 inline constexpr uint8_t kModeChangeToUpdate = 1;
+// Modes a component reports (value low of a mode report).
+inline constexpr int32_t kModeNormal = 0;
+inline constexpr int32_t kModeUpdate = 1;
 
 // Replies.
 inline constexpr uint8_t kReplyModeReport = 0x40;
@@ -64,6 +70,8 @@ inline constexpr uint8_t kReplyVersion = 0x61;
 inline constexpr uint8_t kReplyChecksumFirst = 0x62;  // bits 15..12, then 0x63, 0x64
 inline constexpr uint8_t kReplyChecksumLast = 0x65;   // bits 3..0; completes the set
 inline constexpr uint8_t kReplyBlockRefusal = 0x7F;
+// What the updater keeps of a block refusal: address, command, value high and value low.
+using RefusalRecord = std::array<uint8_t, 4>;
 // replyCommand while no reply has come since the last reset.
 inline constexpr uint8_t kNoReply = 0xFF;
 

@@ -3,16 +3,14 @@
 #include "protocol/PollingWait.h"
 
 namespace orsa::protocol {
-namespace {
 
-[[noreturn]] void Raise(int32_t code) {
-  throw CGenericException(code, 0);
+void CDeviceProtocol::ForgetDevice() {
+  componentCount.store(0, std::memory_order_relaxed);
+  ForgetModel();
 }
 
-}  // namespace
-
 bool CDeviceProtocol::WaitForReply(uint8_t address, uint8_t command, bool valueHighMustBeZero,
-                                   int32_t limit) {
+                                   platform::Millis limit) {
   return PollUntil(progress_, limit, [&] {
     const uint8_t received = replyCommand.load(std::memory_order_acquire);
     if (received == kNoReply || received != command) return false;
@@ -21,17 +19,35 @@ bool CDeviceProtocol::WaitForReply(uint8_t address, uint8_t command, bool valueH
   });
 }
 
+void CDeviceProtocol::AwaitReply(const Transaction& transaction, int32_t kind) {
+  if (!WaitForReply(ComponentAddress(kind), transaction.reply, transaction.valueHighMustBeZero,
+                    transaction.limit)) {
+    Raise(transaction.error);
+  }
+}
+
+bool CDeviceProtocol::Exchange(const Transaction& transaction, int32_t kind, uint8_t value) {
+  // Reset before the request, so that an answer that comes at once is not wiped.
+  ResetReply();
+  SendCommand(ComponentAddress(kind), transaction.request, value);
+  if (RebootsMain(kind, transaction.request, value)) return false;
+  AwaitReply(transaction, kind);
+  return true;
+}
+
 bool CDeviceProtocol::WaitForHeartbeat() {
   return PollUntil(progress_, kHeartbeatWaitMillis,
                    [&] { return modelCharacter.load(std::memory_order_acquire) != kNoModel; });
 }
 
+void CDeviceProtocol::RequestHeartbeat() {
+  ForgetModel();
+  SendCommand(kAddressMain, kCommandHeartbeat, 0);
+  if (!WaitForHeartbeat()) Raise(error::kNoHeartbeat);
+}
+
 void CDeviceProtocol::HeartbeatHandshake() {
-  if (!WaitForHeartbeat()) {
-    modelCharacter.store(kNoModel, std::memory_order_release);
-    SendCommand(kAddressMain, kCommandHeartbeat, 0);
-    if (!WaitForHeartbeat()) Raise(error::kNoHeartbeat);
-  }
+  if (!WaitForHeartbeat()) RequestHeartbeat();
   SendCommand(kAddressDsp, kCommandHeartbeatFollowUp, 0);
 }
 
@@ -40,7 +56,7 @@ void CDeviceProtocol::ReadInstalledVersions(std::vector<ComponentVersion>& insta
   const int32_t count = componentCount.load(std::memory_order_relaxed);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t kind = count - 1 - i;
-    if (kind < 0 || kind > 2) continue;
+    if (kind < 0 || kind >= kComponentKinds) continue;
     int32_t version = 0;
     RequestVersion(kind, version);
     installed.push_back({kind, version, 0});
@@ -48,60 +64,36 @@ void CDeviceProtocol::ReadInstalledVersions(std::vector<ComponentVersion>& insta
 }
 
 void CDeviceProtocol::RequestVersion(int32_t kind, int32_t& version) {
-  const uint8_t address = ComponentAddress(kind);
-  ResetReply();
-  SendCommand(address, kCommandVersion, 0);
-  if (!WaitForReply(address, kReplyVersion, false, kVersionWaitMillis)) {
-    Raise(error::kNoVersionReply);
-  }
+  Exchange(kVersionTransaction, kind, 0);
   version = (replyValueHigh.load(std::memory_order_relaxed) & kDataMask) * 128 +
-            (replyValueLow.load(std::memory_order_relaxed) & kDataMask);
+            (ReplyValueLow() & kDataMask);
 }
 
 void CDeviceProtocol::RequestMode(int32_t kind, uint8_t value, int32_t& mode) {
-  const uint8_t address = ComponentAddress(kind);
-  ResetReply();
-  SendCommand(address, kCommandMode, value);
-  // Main restarts into update mode at once and does not answer.
-  if (address == kAddressMain && value == kModeChangeToUpdate) return;
-  if (!WaitForReply(address, kReplyModeReport, true, kModeWaitMillis)) Raise(error::kNoModeReply);
-  mode = replyValueLow.load(std::memory_order_relaxed);
+  if (Exchange(kModeTransaction, kind, value)) mode = ReplyValueLow();
+}
+
+void CDeviceProtocol::RequestRestart(int32_t kind, int32_t& mode) {
+  if (Exchange(kRestartTransaction, kind, 0)) mode = ReplyValueLow();
 }
 
 void CDeviceProtocol::WaitForModeReport(int32_t kind, int32_t& mode) {
-  if (!WaitForReply(ComponentAddress(kind), kReplyModeReport, true, kModeReportWaitMillis)) {
-    Raise(error::kNoModeReport);
-  }
-  mode = replyValueLow.load(std::memory_order_relaxed);
+  AwaitReply(kRestartTransaction, kind);
+  mode = ReplyValueLow();
 }
 
 void CDeviceProtocol::RequestFirmwareDeletion(int32_t kind, int32_t& result) {
-  const uint8_t address = ComponentAddress(kind);
-  ResetReply();
-  SendCommand(address, kCommandFirmwareDeletion, 0);
-  if (!WaitForReply(address, kReplyFirmwareDeletion, true, kDeletionWaitMillis)) {
-    Raise(error::kNoDeletionReply);
-  }
-  result = replyValueLow.load(std::memory_order_relaxed);
+  Exchange(kDeletionTransaction, kind, 0);
+  result = ReplyValueLow();
 }
 
 void CDeviceProtocol::RequestChecksumConfirmation(int32_t kind, int32_t& result) {
-  const uint8_t address = ComponentAddress(kind);
-  ResetReply();
-  SendCommand(address, kCommandChecksumConfirmation, 0);
-  if (!WaitForReply(address, kReplyChecksumConfirmation, true, kChecksumConfirmationWaitMillis)) {
-    Raise(error::kNoChecksumConfirmationReply);
-  }
-  result = replyValueLow.load(std::memory_order_relaxed);
+  Exchange(kChecksumConfirmationTransaction, kind, 0);
+  result = ReplyValueLow();
 }
 
 void CDeviceProtocol::RequestChecksum(int32_t kind, std::array<uint8_t, 4>& nibbles) {
-  const uint8_t address = ComponentAddress(kind);
-  ResetReply();
-  SendCommand(address, kCommandChecksum, 0);
-  if (!WaitForReply(address, kReplyChecksumLast, true, kChecksumWaitMillis)) {
-    Raise(error::kNoChecksumReply);
-  }
+  Exchange(kChecksumTransaction, kind, 0);
   for (size_t i = 0; i < nibbles.size(); ++i) {
     nibbles[i] = checksumNibbles[nibbles.size() - 1 - i].load(std::memory_order_relaxed);
   }

@@ -1,6 +1,8 @@
 #include "resources/FirmwareImages.h"
 
-// The five images are assembled into the program's read-only data with .incbin from
+#include "resources/FirmwareImageList.h"
+
+// The listed images are assembled into the program's read-only data with .incbin from
 // ORSA_FIRMWARE_IMAGE_DIR/<id>.bin, each 16-byte aligned, with a start symbol and a 64-bit size
 // symbol. The build makes this file depend on the image files.
 
@@ -44,29 +46,29 @@
       ORSA_IMAGE_SECTION_END)
 // clang-format on
 
-ORSA_EMBED_IMAGE(148);
-ORSA_EMBED_IMAGE(149);
-ORSA_EMBED_IMAGE(150);
-ORSA_EMBED_IMAGE(151);
-ORSA_EMBED_IMAGE(152);
+#define ORSA_EMBED_LISTED_IMAGE(id, size) ORSA_EMBED_IMAGE(id);
+ORSA_FIRMWARE_IMAGES(ORSA_EMBED_LISTED_IMAGE)
 
 namespace orsa::resources {
+namespace {
+
+struct EmbeddedImage {
+  uint16_t id;
+  const uint8_t* bytes;
+  const uint64_t* size;
+};
+
+#define ORSA_EMBEDDED_IMAGE(id, size) \
+  EmbeddedImage{id, orsa_firmware_image_##id, &orsa_firmware_image_##id##_size},
+constexpr EmbeddedImage kEmbeddedImages[] = {ORSA_FIRMWARE_IMAGES(ORSA_EMBEDDED_IMAGE)};
+
+}  // namespace
 
 std::span<const uint8_t> FirmwareImage(uint16_t id) {
-  switch (id) {
-    case 148:
-      return {orsa_firmware_image_148, orsa_firmware_image_148_size};
-    case 149:
-      return {orsa_firmware_image_149, orsa_firmware_image_149_size};
-    case 150:
-      return {orsa_firmware_image_150, orsa_firmware_image_150_size};
-    case 151:
-      return {orsa_firmware_image_151, orsa_firmware_image_151_size};
-    case 152:
-      return {orsa_firmware_image_152, orsa_firmware_image_152_size};
-    default:
-      return {};
+  for (const EmbeddedImage& image : kEmbeddedImages) {
+    if (image.id == id) return {image.bytes, *image.size};
   }
+  return {};
 }
 
 }  // namespace orsa::resources

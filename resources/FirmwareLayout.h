@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/FirmwareImageList.h"
+
 namespace orsa::resources {
 
-inline constexpr size_t kDspImageSize = 131072;
+inline constexpr size_t kDspImageSize = ORSA_DSP_IMAGE_SIZE;
 // Main and Sub images.
-inline constexpr size_t kWordImageSize = 1114112;
+inline constexpr size_t kWordImageSize = ORSA_WORD_IMAGE_SIZE;
 
 // Main and Sub: a 16-bit version whose high byte, once the image's byte pairs are swapped into
 // sending order, is at this offset and its low byte right after. As stored, the low byte comes
@@ -25,12 +27,8 @@ struct FirmwareImageLayout {
   size_t size;
 };
 
-inline constexpr std::array<FirmwareImageLayout, 5> kFirmwareImages{{
-    {148, kDspImageSize},
-    {149, kWordImageSize},
-    {150, kDspImageSize},
-    {151, kWordImageSize},
-    {152, kWordImageSize},
-}};
+#define ORSA_IMAGE_LAYOUT(id, size) FirmwareImageLayout{id, size},
+inline constexpr auto kFirmwareImages = std::to_array({ORSA_FIRMWARE_IMAGES(ORSA_IMAGE_LAYOUT)});
+#undef ORSA_IMAGE_LAYOUT
 
 }  // namespace orsa::resources

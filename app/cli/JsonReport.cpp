@@ -7,10 +7,11 @@
 #include <string>
 
 #include "app/ORSAFirmwareUpdaterDialog.h"
+#include "app/cli/JsonString.h"
 #include "app/cli/Report.h"
-#include "app/cli/Utf8.h"
 #include "engine/WindowMessages.h"
 #include "platform/Clock.h"
+#include "platform/TextConversion.h"
 
 namespace orsa::cli {
 namespace {
@@ -50,7 +51,7 @@ const char* KindName(uint32_t kind) {
 }
 
 std::string Quoted(const std::wstring& text) {
-  return JsonString(ToUtf8(text));
+  return JsonString(platform::Utf8FromWide(text));
 }
 
 // A device version as a JSON number with two decimals, as the window shows it: 110 is 1.10.

@@ -6,10 +6,10 @@
 
 #include "app/DialogControls.h"
 #include "app/cli/Interrupts.h"
+#include "engine/ErrorCodes.h"
 #include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
 #include "midi/MidiPortManager.h"
-#include "platform/GenericException.h"
 
 namespace orsa::cli {
 namespace {

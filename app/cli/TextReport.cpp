@@ -7,10 +7,12 @@
 #include <mutex>
 
 #include "app/cli/Report.h"
-#include "app/cli/Utf8.h"
+#include "platform/TextConversion.h"
 
 namespace orsa::cli {
 namespace {
+
+using platform::Utf8FromWide;
 
 constexpr int kBarWidth = 24;
 // The progress line is redrawn at most ten times a second.
@@ -21,8 +23,8 @@ class TextReport final : public IReport {
  public:
   explicit TextReport(bool terminal) : terminal_(terminal) {}
 
-  void Status(const std::wstring& text) override { Line(ToUtf8(text)); }
-  void VersionLine(const VersionLineReport& line) override { Line(ToUtf8(line.text)); }
+  void Status(const std::wstring& text) override { Line(Utf8FromWide(text)); }
+  void VersionLine(const VersionLineReport& line) override { Line(Utf8FromWide(line.text)); }
 
   void Progress(const ProgressLine& line) override {
     std::lock_guard lock(mutex_);
@@ -60,7 +62,7 @@ class TextReport final : public IReport {
   }
 
   void Box(const DialogBox& box) override {
-    Line((box.icon == BoxIcon::kError ? "error: " : "info: ") + ToUtf8(box.text));
+    Line((box.icon == BoxIcon::kError ? "error: " : "info: ") + Utf8FromWide(box.text));
   }
   void State(int32_t) override {}
   void Notify(uint32_t, int32_t) override {}
@@ -70,10 +72,10 @@ class TextReport final : public IReport {
              const std::vector<std::wstring>& outputs) override {
     std::printf("MIDI inputs:\n");
     for (size_t i = 0; i < inputs.size(); ++i)
-      std::printf("  %zu: %s\n", i, ToUtf8(inputs[i]).c_str());
+      std::printf("  %zu: %s\n", i, Utf8FromWide(inputs[i]).c_str());
     std::printf("MIDI outputs:\n");
     for (size_t i = 0; i < outputs.size(); ++i)
-      std::printf("  %zu: %s\n", i, ToUtf8(outputs[i]).c_str());
+      std::printf("  %zu: %s\n", i, Utf8FromWide(outputs[i]).c_str());
     std::fflush(stdout);
   }
 
@@ -101,13 +103,13 @@ class TextReport final : public IReport {
   std::string ProgressText() const {
     const int filled = std::clamp(progress_.position, 0, 100) * kBarWidth / 100;
     std::string text;
-    if (!progress_.component.empty()) text = ToUtf8(progress_.component) + " ";
+    if (!progress_.component.empty()) text = Utf8FromWide(progress_.component) + " ";
     text += '[';
     text.append(static_cast<size_t>(filled), '#');
     text.append(static_cast<size_t>(kBarWidth - filled), '-');
     text += ']';
     for (const std::wstring* label : {&progress_.percent, &progress_.elapsed, &progress_.remaining})
-      if (!label->empty()) text += "  " + ToUtf8(*label);
+      if (!label->empty()) text += "  " + Utf8FromWide(*label);
     return text;
   }
 

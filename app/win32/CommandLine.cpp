@@ -4,26 +4,10 @@
 // The shell's declarations need windows.h first.
 #include <shellapi.h>
 
+#include "platform/TextConversion.h"
+
 namespace orsa::win32 {
 namespace {
-
-std::string ToUtf8(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(size) - 1);
-  return utf8;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 // The standard handle, when the process was given one that can be written.
 HANDLE WritableStandardHandle(DWORD which) {
@@ -50,7 +34,7 @@ std::vector<std::string> CommandLineArguments() {
   LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   if (wide == nullptr) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(platform::Utf8FromWide(wide[i]));
   ::LocalFree(wide);
   return arguments;
 }
@@ -71,7 +55,7 @@ void ShowCommandLineTexts(const std::string& output, const std::string& errors,
   }
   const std::string& text = errors.empty() ? output : errors;
   if (text.empty()) return;
-  ::MessageBoxW(nullptr, FromUtf8(text).c_str(), caption.c_str(),
+  ::MessageBoxW(nullptr, platform::WideFromUtf8(text).c_str(), caption.c_str(),
                 MB_OK | (errors.empty() ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 

@@ -6,14 +6,11 @@
 #include "app/win32/CStaticEx.h"
 #include "engine/WindowMessages.h"
 #include "platform/Resources.h"
+#include "resources/DialogTemplate.h"
 #include "resources/StringTable.h"
 
 namespace orsa::win32 {
 namespace {
-
-// The progress bar's range: percent of the component being written.
-constexpr WORD kProgressMinimum = 0;
-constexpr WORD kProgressMaximum = 100;
 
 // Posted to itself at the first paint; by the time it arrives the paint has been dispatched.
 constexpr UINT kFirstPaintDone = WM_APP + 1;
@@ -26,8 +23,8 @@ bool IsPostedToLogic(UINT message) {
 
 INT_PTR UpdaterWindow::RunModal(HINSTANCE instance, const Callback& onInitDialog) {
   onInitDialog_ = &onInitDialog;
-  const INT_PTR result = ::DialogBoxParamW(instance, MAKEINTRESOURCEW(kDialogTemplateId), nullptr,
-                                           DialogProc, reinterpret_cast<LPARAM>(this));
+  const INT_PTR result = ::DialogBoxParamW(instance, MAKEINTRESOURCEW(resources::kDialogTemplateId),
+                                           nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
   onInitDialog_ = nullptr;
   handle_.Detach();
   return result;
@@ -53,7 +50,7 @@ void UpdaterWindow::OnInitDialog(HWND window) {
   fonts_.Create(window, Control(kIdMainLine));
   for (int32_t id : kIndicatorIds) CStaticEx::Subclass(Control(id));
   ::SendMessageW(Control(kIdProgress), PBM_SETRANGE, 0,
-                 MAKELPARAM(kProgressMinimum, kProgressMaximum));
+                 MAKELPARAM(resources::kProgressMinimum, resources::kProgressMaximum));
   if (onInitDialog_ != nullptr && *onInitDialog_) (*onInitDialog_)();
   // Only now that the logic has disabled the Update button: the dialog hands its focus to its
   // first enabled tab stop, and the button would take it only to lose it to nobody when disabled.

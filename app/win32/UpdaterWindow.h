@@ -1,5 +1,5 @@
 #pragma once
-// The updater window on the plain window API: dialog template 140 of the program's resources run
+// The updater window on the plain window API: the dialog template of the program's resources run
 // modally, its controls by id, timer 1, the system menu's Close item and the message boxes.
 // Button presses, the Close request, timer ticks and posted messages all go to one handler, the
 // window's logic, on the window's thread.
@@ -13,8 +13,6 @@
 #include "platform/Window.h"
 
 namespace orsa::win32 {
-
-inline constexpr int kDialogTemplateId = 140;
 
 class UpdaterWindow final : public IUpdaterView {
  public:

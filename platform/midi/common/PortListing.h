@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/TextConversion.h"
 #include "platform/midi/MidiDriver.h"
-#include "platform/midi/common/Utf8Name.h"
 
 namespace orsa::platform::midi {
 
@@ -39,7 +39,7 @@ class PortListing {
     std::lock_guard lock(mutex_);
     const auto& ports = Of(direction);
     if (id >= ports.size()) return kBadDeviceId;
-    name = WideFromUtf8(ports[id].name);
+    name = platform::WideFromUtf8(ports[id].name);
     return kNoError;
   }
 

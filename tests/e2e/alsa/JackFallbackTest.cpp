@@ -15,7 +15,7 @@
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/SystemDriver.h"
 #include "tests/common/alsa-sequencer/FakeSequencer.h"
-#include "tests/e2e/jack/BridgeClient.h"
+#include "tests/common/jack/BridgeClient.h"
 
 namespace orsa::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/e2e/cli/ChildProcess.h"
+#include "tests/common/process/ChildProcess.h"
 
 namespace orsa::testing {
 namespace {

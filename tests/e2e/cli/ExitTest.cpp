@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "tests/e2e/cli/ChildProcess.h"
+#include "tests/common/process/ChildProcess.h"
 
 namespace orsa::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "tests/e2e/cli/ChildProcess.h"
+#include "tests/common/process/ChildProcess.h"
 
 namespace orsa::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include "devsim/tool/JackPorts.h"
 #include "platform/Event.h"
 #include "platform/midi/jack/JackDriver.h"
-#include "tests/unit/devsim/HostConnection.h"
+#include "tests/common/devsim/HostConnection.h"
 
 namespace orsa::devsim {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/midi/jack/JackDriver.h"
-#include "tests/unit/devsim/HostConnection.h"
+#include "tests/common/devsim/HostConnection.h"
 
 extern char** environ;
 

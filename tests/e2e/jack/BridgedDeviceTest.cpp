@@ -12,7 +12,7 @@
 #include "midi/MidiPortManager.h"
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/jack/JackDriver.h"
-#include "tests/e2e/jack/BridgeClient.h"
+#include "tests/common/jack/BridgeClient.h"
 #include "tests/e2e/jack/ListedNames.h"
 
 namespace orsa {

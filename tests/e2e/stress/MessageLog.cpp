@@ -5,22 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include "protocol/MessageFormat.h"
+
 namespace orsa::testing {
 namespace {
-
-constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kManufacturer = 0x43;
-constexpr uint8_t kSubId = 0x7D;
-constexpr uint8_t kClassBulkDump = 0x0;
-constexpr uint8_t kClassCommand = 0x1;
-constexpr size_t kCommandOffset = 7;
-constexpr size_t kAddressOffset = 6;
-constexpr size_t kValueLowOffset = 9;
-constexpr uint8_t kFirstReplyCommand = 0x40;
-constexpr uint8_t kMainAddress = 0x70;
-constexpr uint8_t kCommandMode = 0x00;
-constexpr uint8_t kModeUpdate = 1;
-constexpr uint8_t kCommandRestart = 0x13;
 
 constexpr char kUpdaterTimeEnd[] = " ms  ";
 constexpr char kUpdaterSent[] = "->";
@@ -71,12 +59,13 @@ std::optional<LoggedMessage> ParseBytes(std::string_view text, bool sent, size_t
 }
 
 uint8_t Class(const LoggedMessage& message) {
-  return static_cast<uint8_t>(message.head[3] >> 4);
+  return static_cast<uint8_t>(message.head[3] & protocol::kClassMask);
 }
 
 bool HasFrame(const LoggedMessage& message) {
-  return message.head.size() > kCommandOffset + 1 && message.head[0] == kSysExStart &&
-         message.head[1] == kManufacturer && message.head[2] == kSubId;
+  return message.head.size() > protocol::kCommandCodeOffset + 1 &&
+         message.head[0] == protocol::kSysExStart && message.head[1] == protocol::kManufacturerId &&
+         message.head[2] == protocol::kSubId;
 }
 
 }  // namespace
@@ -118,8 +107,10 @@ std::vector<LoggedMessage> ParseDeviceTranscript(const std::vector<std::string>&
 
 bool IsUpdaterRequest(const LoggedMessage& message) {
   if (!HasFrame(message)) return false;
-  if (Class(message) == kClassBulkDump) return true;
-  return Class(message) == kClassCommand && message.head[kCommandOffset] < kFirstReplyCommand;
+  if (Class(message) == protocol::kClassBulkDump) return true;
+  // The device's reply codes start at the mode report's; every request's is below.
+  return Class(message) == protocol::kClassCommand &&
+         message.head[protocol::kCommandCodeOffset] < protocol::kReplyModeReport;
 }
 
 std::string Describe(const LoggedMessage& message) {
@@ -137,13 +128,15 @@ std::string Describe(const LoggedMessage& message) {
 }
 
 bool RestartsDevice(const LoggedMessage& message) {
-  if (!HasFrame(message) || Class(message) != kClassCommand ||
-      message.head.size() <= kValueLowOffset || message.head[kAddressOffset] != kMainAddress) {
+  if (!HasFrame(message) || Class(message) != protocol::kClassCommand ||
+      message.head.size() <= protocol::kCommandValueLowOffset ||
+      message.head[protocol::kCommandAddressOffset] != protocol::kAddressMain) {
     return false;
   }
-  const uint8_t command = message.head[kCommandOffset];
-  return command == kCommandRestart ||
-         (command == kCommandMode && message.head[kValueLowOffset] == kModeUpdate);
+  const uint8_t command = message.head[protocol::kCommandCodeOffset];
+  return command == protocol::kCommandRestart ||
+         (command == protocol::kCommandMode &&
+          message.head[protocol::kCommandValueLowOffset] == protocol::kModeChangeToUpdate);
 }
 
 }  // namespace orsa::testing

@@ -30,7 +30,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/cli/ChildProcess.h"
+#include "tests/common/process/ChildProcess.h"
 #include "tests/e2e/stress/ExchangeCheck.h"
 #include "tests/e2e/stress/MessageLog.h"
 

@@ -1,15 +1,15 @@
-// The indicator control painting bitmap 153 of the program's resources: at the bitmap's own size
-// in the control's top-left corner, its white pixels left as the background was.
+// The indicator control painting the indicator bitmap of the program's resources: at the bitmap's
+// own size in the control's top-left corner, its white pixels left as the background was.
 
 #include <gtest/gtest.h>
 
 #include "app/win32/CStaticEx.h"
 #include "app/win32/WindowsApi.h"
+#include "resources/DialogTemplate.h"
 
 namespace orsa::win32 {
 namespace {
 
-constexpr int kIndicatorBitmapId = 153;
 constexpr int kCanvasSize = 16;
 constexpr COLORREF kBackground = RGB(200, 30, 40);
 // The indicator's transparent colour.
@@ -53,8 +53,8 @@ class IndicatorPaint : public ::testing::Test {
 
   HBITMAP GiveIndicatorBitmap() {
     bitmap_ = static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                                MAKEINTRESOURCEW(kIndicatorBitmapId), IMAGE_BITMAP,
-                                                0, 0, LR_CREATEDIBSECTION));
+                                                MAKEINTRESOURCEW(resources::kIndicatorBitmapId),
+                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ::SendMessageW(control_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
     return bitmap_;
   }

@@ -5,7 +5,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "tests/integration/update/UpdateFixture.h"
+#include "engine/ErrorCodes.h"
+#include "tests/common/update/UpdateFixture.h"
 
 namespace orsa::testing {
 namespace {

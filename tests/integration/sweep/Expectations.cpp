@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "engine/ErrorCodes.h"
 #include "platform/GenericException.h"
 #include "protocol/MessageFormat.h"
 #include "tests/integration/sweep/DeviceFaultPorts.h"

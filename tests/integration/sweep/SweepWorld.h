@@ -14,10 +14,10 @@
 #include "engine/UpdateEngine.h"
 #include "platform/VirtualClock.h"
 #include "platform/midi/virtual/VirtualBus.h"
+#include "tests/common/update/UpdateFixture.h"
 #include "tests/integration/sweep/DeviceFaultPorts.h"
 #include "tests/integration/sweep/HostFaultDriver.h"
 #include "tests/integration/sweep/SessionTrace.h"
-#include "tests/integration/update/UpdateFixture.h"
 
 namespace orsa::testing::sweep {
 

@@ -20,12 +20,12 @@
 #include "platform/MessageQueue.h"
 #include "platform/VirtualClock.h"
 #include "platform/midi/virtual/VirtualBus.h"
+#include "tests/common/window/RecordingView.h"
 #include "tests/integration/sweep/DeviceChecks.h"
 #include "tests/integration/sweep/DeviceFaultPorts.h"
 #include "tests/integration/sweep/Sweep.h"
 #include "tests/integration/sweep/SweepSample.h"
 #include "tests/integration/sweep/SweepWorld.h"
-#include "tests/unit/window/RecordingView.h"
 
 namespace orsa::testing::sweep {
 namespace {

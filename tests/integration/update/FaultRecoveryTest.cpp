@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/integration/update/UpdateFixture.h"
+#include "engine/ErrorCodes.h"
+#include "tests/common/update/UpdateFixture.h"
 
 namespace orsa::testing {
 namespace {

@@ -3,8 +3,9 @@
 
 #include <string>
 
+#include "engine/ErrorCodes.h"
 #include "midi/MidiPortManager.h"
-#include "tests/integration/update/UpdateFixture.h"
+#include "tests/common/update/UpdateFixture.h"
 
 namespace orsa::testing {
 namespace {

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/ErrorCodes.h"
 #include "engine/UpdatePhase.h"
-#include "tests/integration/update/UpdateFixture.h"
-#include "tests/unit/firmware/TestImages.h"
+#include "tests/common/firmware/TestImages.h"
+#include "tests/common/update/UpdateFixture.h"
 
 namespace orsa::testing {
 namespace {
@@ -237,9 +238,9 @@ TEST_F(UpdateRunTest, DeviceChecksumIsAssembledFromItsNibblesAndAMismatchIsShown
 
 // A component whose image is missing or shorter than its descriptor's size is not erased.
 TEST_F(UpdateRunTest, ShortImageStopsTheRunBeforeItsComponentIsErased) {
-  test::TestImages images;
-  images.images[149] = test::TestImages::WordImage(kImageWordVersion, 3);
-  images.images[148] = test::TestImages::DspImage("100", 5, resources::kDspImageSize - 22);
+  TestImages images;
+  images.images[149] = TestImages::WordImage(kImageWordVersion, 3);
+  images.images[148] = TestImages::DspImage("100", 5, resources::kDspImageSize - 22);
   PowerOn(ModelOne(100, 99));
   Connect();
 

@@ -20,7 +20,7 @@
 #include "platform/VirtualClock.h"
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/virtual/VirtualBus.h"
-#include "tests/unit/window/RecordingView.h"
+#include "tests/common/window/RecordingView.h"
 
 namespace orsa::testing {
 

@@ -11,7 +11,7 @@
 #include "devsim/DeviceModel.h"
 #include "platform/VirtualClock.h"
 
-namespace orsa::devsim::testing {
+namespace orsa::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -23,14 +23,14 @@ struct Sent {
 struct PortEvent {
   platform::Millis time;
   bool published;
-  PortNames names;
+  devsim::PortNames names;
 };
 
-class RecordingPorts final : public IDevicePorts {
+class RecordingPorts final : public devsim::IDevicePorts {
  public:
   explicit RecordingPorts(platform::VirtualClock& clock) : clock_(clock) {}
 
-  void Publish(const PortNames& names, Receiver receiver) override {
+  void Publish(const devsim::PortNames& names, Receiver receiver) override {
     receiver_ = std::move(receiver);
     events.push_back({clock_.Now(), true, names});
   }
@@ -57,16 +57,16 @@ class RecordingPorts final : public IDevicePorts {
 
 class DeviceHarness {
  public:
-  explicit DeviceHarness(DeviceConfig config = {})
+  explicit DeviceHarness(devsim::DeviceConfig config = {})
       : ports(std::make_shared<RecordingPorts>(clock)),
-        device(DeviceModel::Create(clock, ports, std::move(config))) {
+        device(devsim::DeviceModel::Create(clock, ports, std::move(config))) {
     device->PowerOn();
   }
 
   // Sends a request and lets `wait` ms pass; returns what the device sent meanwhile.
   std::vector<Bytes> Ask(uint8_t address, uint8_t command, uint8_t value = 0,
                          platform::Millis wait = 0) {
-    return Send(EncodeCommandMessage({address, command, value}), wait);
+    return Send(devsim::EncodeCommandMessage({address, command, value}), wait);
   }
   std::vector<Bytes> Send(const Bytes& message, platform::Millis wait = 0) {
     const size_t before = ports->sent.size();
@@ -77,20 +77,22 @@ class DeviceHarness {
     for (size_t i = before; i < ports->sent.size(); ++i) replies.push_back(ports->sent[i].bytes);
     return replies;
   }
-  std::vector<Bytes> WriteBlock(Component component, uint32_t block, const Bytes& image,
+  std::vector<Bytes> WriteBlock(devsim::Component component, uint32_t block, const Bytes& image,
                                 platform::Millis wait = 0) {
-    const uint32_t length = BlockLength(component, block);
-    const auto first = image.begin() + block * kBlockSize;
-    return Send(EncodeBulkDump(Layout(component).tag, block, Bytes(first, first + length)), wait);
+    const uint32_t length = devsim::BlockLength(component, block);
+    const auto first = image.begin() + block * devsim::kBlockSize;
+    return Send(
+        devsim::EncodeBulkDump(devsim::Layout(component).tag, block, Bytes(first, first + length)),
+        wait);
   }
 
   platform::VirtualClock clock;
   std::shared_ptr<RecordingPorts> ports;
-  std::shared_ptr<DeviceModel> device;
+  std::shared_ptr<devsim::DeviceModel> device;
 };
 
 inline Bytes Reply(uint8_t address, uint8_t command, uint16_t value) {
-  return EncodeCommandMessage({address, command, value});
+  return devsim::EncodeCommandMessage({address, command, value});
 }
 
-}  // namespace orsa::devsim::testing
+}  // namespace orsa::testing

@@ -6,13 +6,13 @@
 
 #include "DeviceHarness.h"
 
-namespace orsa::devsim::testing {
+namespace orsa::testing {
 
-inline Bytes ImageWithVersion(Component component, uint16_t version, uint32_t seed = 7) {
-  Bytes image(Layout(component).imageSize);
+inline Bytes ImageWithVersion(devsim::Component component, uint16_t version, uint32_t seed = 7) {
+  Bytes image(devsim::Layout(component).imageSize);
   std::mt19937 random(seed);
   for (uint8_t& byte : image) byte = static_cast<uint8_t>(random());
-  if (component == Component::Dsp) {
+  if (component == devsim::Component::Dsp) {
     const std::string digits = std::to_string(version);
     std::memcpy(&image[131046], digits.data(), 3);
   } else {
@@ -23,15 +23,15 @@ inline Bytes ImageWithVersion(Component component, uint16_t version, uint32_t se
 }
 
 // Writes every block, answering nothing but the acknowledgements' values.
-inline std::vector<uint16_t> WriteImage(DeviceHarness& h, Component component, const Bytes& image,
-                                        platform::Millis waitPerBlock = 0) {
+inline std::vector<uint16_t> WriteImage(DeviceHarness& h, devsim::Component component,
+                                        const Bytes& image, platform::Millis waitPerBlock = 0) {
   std::vector<uint16_t> values;
-  for (uint32_t block = 0; block < BlockCount(component); ++block) {
+  for (uint32_t block = 0; block < devsim::BlockCount(component); ++block) {
     for (const Bytes& reply : h.WriteBlock(component, block, image, waitPerBlock)) {
-      values.push_back(reply[7] == kReplyBlockAcknowledge ? reply[9] : 0x100 | reply[7]);
+      values.push_back(reply[7] == devsim::kReplyBlockAcknowledge ? reply[9] : 0x100 | reply[7]);
     }
   }
   return values;
 }
 
-}  // namespace orsa::devsim::testing
+}  // namespace orsa::testing

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "HostConnection.h"
 #include "devsim/SimulatedDevice.h"
 #include "platform/RealTimeDispatcher.h"
 #include "platform/VirtualClock.h"
+#include "tests/common/devsim/HostConnection.h"
 
 namespace orsa::devsim {
 namespace {

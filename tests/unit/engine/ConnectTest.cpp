@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "engine/WindowMessages.h"
+#include "tests/common/protocol/ScriptedPeer.h"
 #include "tests/unit/engine/EngineFixture.h"
-#include "tests/unit/protocol/ScriptedPeer.h"
 
 namespace orsa {
 namespace {

@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "engine/ComponentKind.h"
+#include "engine/ErrorCodes.h"
 #include "engine/FirmwareImageTable.h"
 #include "platform/GenericException.h"
+#include "protocol/ComponentKind.h"
 #include "tests/unit/engine/SimulatedDeviceFixture.h"
 
 namespace orsa {

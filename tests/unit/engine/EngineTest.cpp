@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/ErrorCodes.h"
 #include "engine/NotifyWindow.h"
 #include "engine/WindowMessages.h"
 #include "platform/GenericException.h"

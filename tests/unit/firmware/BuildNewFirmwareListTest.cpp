@@ -2,10 +2,11 @@
 
 #include <vector>
 
+#include "engine/ErrorCodes.h"
 #include "engine/FirmwareImageTable.h"
 #include "engine/UpdateEngine.h"
 #include "platform/GenericException.h"
-#include "tests/unit/firmware/TestImages.h"
+#include "tests/common/firmware/TestImages.h"
 
 namespace orsa {
 
@@ -19,7 +20,7 @@ void PrintTo(const ComponentVersion& record, std::ostream* out) {
 
 namespace {
 
-using test::TestImages;
+using testing::TestImages;
 
 class BuildNewFirmwareListTest : public ::testing::Test {
  protected:

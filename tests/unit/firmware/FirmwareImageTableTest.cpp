@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/FirmwareImageTable.h"
-#include "tests/unit/firmware/TestImages.h"
+#include "tests/common/firmware/TestImages.h"
 
 namespace orsa {
 namespace {
 
-using test::TestImages;
+using testing::TestImages;
 
 uint16_t ByteSum(const std::vector<uint8_t>& bytes) {
   return static_cast<uint16_t>(std::accumulate(bytes.begin(), bytes.end(), uint32_t{0}));

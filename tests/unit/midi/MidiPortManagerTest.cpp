@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/ErrorCodes.h"
 #include "midi/MidiPortManager.h"
 #include "platform/Clock.h"
 #include "platform/GenericException.h"
@@ -16,7 +17,7 @@ namespace orsa {
 namespace {
 
 namespace pm = platform::midi;
-using test::ScriptedMidiDriver;
+using testing::ScriptedMidiDriver;
 
 // Counts the wake-ups the input path gives to waiting workers.
 class SignalCountingClock : public platform::IClock {

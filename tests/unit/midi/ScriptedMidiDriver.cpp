@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace orsa::test {
+namespace orsa::testing {
 
 namespace pm = platform::midi;
 
@@ -216,4 +216,4 @@ ScriptedMidiDriver::MidiResult ScriptedMidiDriver::CloseOutput(MidiOutHandle) {
   return Record("CloseOutput");
 }
 
-}  // namespace orsa::test
+}  // namespace orsa::testing

@@ -16,7 +16,7 @@
 
 #include "platform/midi/MidiDriver.h"
 
-namespace orsa::test {
+namespace orsa::testing {
 
 class ScriptedMidiDriver : public platform::midi::IMidiDriver {
  public:
@@ -109,4 +109,4 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
   void* outputInstance_ = nullptr;
 };
 
-}  // namespace orsa::test
+}  // namespace orsa::testing

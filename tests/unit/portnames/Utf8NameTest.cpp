@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
-#include "platform/midi/common/Utf8Name.h"
+#include "platform/midi/common/PortListing.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -20,7 +21,11 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class Utf8NameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(Utf8NameTest, ListsTheNameAsTheSystemReportsIt) {
-  EXPECT_EQ(WideFromUtf8(GetParam().reported), GetParam().listed);
+  PortListing<int> listing;
+  listing.Replace(Direction::kInput, {{0, GetParam().reported}});
+  std::wstring name;
+  ASSERT_EQ(listing.Name(Direction::kInput, 0, name), kNoError);
+  EXPECT_EQ(name, GetParam().listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,7 +5,8 @@
 
 #include "platform/GenericException.h"
 #include "protocol/BulkDump.h"
-#include "tests/unit/protocol/FailingSendDriver.h"
+#include "protocol/ErrorCodes.h"
+#include "tests/common/protocol/FailingSendDriver.h"
 #include "tests/unit/protocol/ProtocolFixture.h"
 
 namespace orsa::protocol {

@@ -11,7 +11,7 @@
 #include "platform/VirtualClock.h"
 #include "platform/midi/MidiDriver.h"
 #include "protocol/DeviceProtocol.h"
-#include "tests/unit/protocol/ScriptedPeer.h"
+#include "tests/common/protocol/ScriptedPeer.h"
 
 namespace orsa::testing {
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/GenericException.h"
+#include "protocol/ErrorCodes.h"
 #include "tests/unit/protocol/ProtocolFixture.h"
 
 namespace orsa::protocol {
@@ -16,7 +17,7 @@ using orsa::testing::ScriptedPeer;
 
 // One request transaction for the DSP (address 0x71): what it sends, what answers it, its limit
 // and its error, and how to run it and read its result.
-struct Transaction {
+struct TransactionCase {
   const char* name;
   uint8_t command;
   uint8_t value;
@@ -27,7 +28,7 @@ struct Transaction {
   std::function<int32_t(CDeviceProtocol&)> run;
 };
 
-const Transaction kTransactions[] = {
+const TransactionCase kTransactions[] = {
     {"version", 0x21, 0, 0x61, true, 5000, error::kNoVersionReply,
      [](CDeviceProtocol& p) {
        int32_t v = -1;
@@ -58,6 +59,12 @@ const Transaction kTransactions[] = {
        p.RequestChecksumConfirmation(1, v);
        return v;
      }},
+    {"restart", 0x13, 0, 0x40, false, 10000, error::kNoModeReport,
+     [](CDeviceProtocol& p) {
+       int32_t v = -1;
+       p.RequestRestart(1, v);
+       return v;
+     }},
     {"checksum", 0x22, 0, 0x65, false, 5000, error::kNoChecksumReply,
      [](CDeviceProtocol& p) {
        std::array<uint8_t, 4> v{};
@@ -74,7 +81,7 @@ class TransactionTest : public orsa::testing::ProtocolFixture {
       for (const Bytes& a : answers) device.Send(a, delay);
     };
   }
-  int32_t ErrorOf(const Transaction& t) {
+  int32_t ErrorOf(const TransactionCase& t) {
     try {
       t.run(protocol);
     } catch (const CGenericException& e) {
@@ -85,7 +92,7 @@ class TransactionTest : public orsa::testing::ProtocolFixture {
 };
 
 TEST_F(TransactionTest, SendsItsRequestAndTakesTheAnswerJustBeforeTheLimit) {
-  for (const Transaction& t : kTransactions) {
+  for (const TransactionCase& t : kTransactions) {
     SCOPED_TRACE(t.name);
     peer.received.clear();
     const platform::Millis start = Now();
@@ -98,7 +105,7 @@ TEST_F(TransactionTest, SendsItsRequestAndTakesTheAnswerJustBeforeTheLimit) {
 }
 
 TEST_F(TransactionTest, RaisesItsErrorAtExactlyItsLimit) {
-  for (const Transaction& t : kTransactions) {
+  for (const TransactionCase& t : kTransactions) {
     SCOPED_TRACE(t.name);
     AnswerWith({}, 0);
     const platform::Millis start = Now();
@@ -108,7 +115,7 @@ TEST_F(TransactionTest, RaisesItsErrorAtExactlyItsLimit) {
 }
 
 TEST_F(TransactionTest, LeavesRepliesOfOtherAddressesCommandsAndValueHighWaiting) {
-  for (const Transaction& t : kTransactions) {
+  for (const TransactionCase& t : kTransactions) {
     SCOPED_TRACE(t.name);
     std::vector<Bytes> wrong = {CommandMessage(0x70, t.reply, 0x00, 0x00),
                                 CommandMessage(0x71, t.reply ^ 0x01, 0x00, 0x00)};
@@ -119,7 +126,7 @@ TEST_F(TransactionTest, LeavesRepliesOfOtherAddressesCommandsAndValueHighWaiting
 }
 
 TEST_F(TransactionTest, AnAnswerRecordedBeforeTheRequestIsNotTaken) {
-  for (const Transaction& t : kTransactions) {
+  for (const TransactionCase& t : kTransactions) {
     SCOPED_TRACE(t.name);
     peer.Send(CommandMessage(0x71, t.reply, 0x00, 0x00));
     clock.Advance(1);
@@ -139,15 +146,18 @@ TEST_F(TransactionTest, VersionTakesAllFourteenBits) {
   EXPECT_EQ(version, 0x3FFF);
 }
 
-TEST_F(TransactionTest, MainModeChangeSendsAndReturnsWithoutWaiting) {
+// Main reboots on these at once, taking its ports with it: nothing answers them.
+TEST_F(TransactionTest, MainModeChangeAndRestartSendAndReturnWithoutWaiting) {
   int32_t mode = 42;
   protocol.RequestMode(0, 1, mode);
+  protocol.RequestRestart(0, mode);
   EXPECT_EQ(mode, 42);
   EXPECT_EQ(Now(), 0);
   clock.RunDue();
-  ASSERT_EQ(peer.received.size(), 1u);
+  ASSERT_EQ(peer.received.size(), 2u);
   EXPECT_EQ(peer.received[0].bytes,
             (Bytes{0xF0, 0x43, 0x7D, 0x10, 0x58, 0x32, 0x70, 0x00, 0x00, 0x01, 0xF7}));
+  EXPECT_EQ(peer.received[1].bytes, CommandMessage(0x70, 0x13, 0x00, 0x00));
 }
 
 TEST_F(TransactionTest, ChecksumHandsBackTheFourGroupsLastFirst) {

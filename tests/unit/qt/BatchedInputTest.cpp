@@ -25,8 +25,8 @@
 #include "platform/VirtualClock.h"
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/virtual/VirtualBus.h"
-#include "tests/unit/qt/AfterEachMessage.h"
-#include "tests/unit/qt/BoxWatcher.h"
+#include "tests/common/qt/AfterEachMessage.h"
+#include "tests/common/qt/BoxWatcher.h"
 
 namespace orsa::qt {
 namespace {

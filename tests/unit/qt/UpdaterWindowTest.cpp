@@ -11,7 +11,7 @@
 
 #include "app/DialogControls.h"
 #include "app/qt/UpdaterWindow.h"
-#include "tests/unit/qt/BoxWatcher.h"
+#include "tests/common/qt/BoxWatcher.h"
 
 namespace orsa::qt {
 namespace {

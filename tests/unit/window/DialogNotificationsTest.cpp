@@ -11,7 +11,7 @@
 #include "engine/WindowMessages.h"
 #include "platform/MessageQueue.h"
 #include "platform/midi/DefaultDriver.h"
-#include "tests/unit/window/RecordingView.h"
+#include "tests/common/window/RecordingView.h"
 
 namespace orsa {
 namespace {

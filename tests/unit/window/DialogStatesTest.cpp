@@ -16,7 +16,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/VirtualClock.h"
 #include "platform/midi/DefaultDriver.h"
-#include "tests/unit/window/RecordingView.h"
+#include "tests/common/window/RecordingView.h"
 
 namespace orsa {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "midi/DeviceDiscovery.h"
+#include "midi/ErrorCodes.h"
 #include "midi/MidiPortManager.h"
 #include "platform/GenericException.h"
 #include "platform/midi/DefaultDriver.h"

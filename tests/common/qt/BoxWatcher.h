@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace orsa::qt::testing {
+namespace orsa::testing {
 
 struct SeenBox {
   QString title;
@@ -46,4 +46,4 @@ class BoxWatcher : public QObject {
   std::function<void(const SeenBox&)> onShown_;
 };
 
-}  // namespace orsa::qt::testing
+}  // namespace orsa::testing

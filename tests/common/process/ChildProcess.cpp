@@ -1,4 +1,4 @@
-#include "tests/e2e/cli/ChildProcess.h"
+#include "tests/common/process/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

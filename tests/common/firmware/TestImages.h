@@ -11,7 +11,7 @@
 #include "platform/Resources.h"
 #include "resources/FirmwareLayout.h"
 
-namespace orsa::test {
+namespace orsa::testing {
 
 class TestImages : public platform::IBinaryResources {
  public:
@@ -52,4 +52,4 @@ class TestImages : public platform::IBinaryResources {
   platform::ScopedBinaryResources installed_{*this};
 };
 
-}  // namespace orsa::test
+}  // namespace orsa::testing

@@ -10,30 +10,30 @@
 #include "app/qt/UpdaterWindow.h"
 #include "platform/Window.h"
 
-namespace orsa::qt::testing {
+namespace orsa::testing {
 
 // Hands every posted message to the window itself, then lets the test look at the window right
 // after that message was handled.
 class AfterEachMessage : public QObject {
  public:
   using Step = std::function<void(const platform::PostedMessage&)>;
-  AfterEachMessage(UpdaterWindow& window, Step step) : window_(window), step_(std::move(step)) {
+  AfterEachMessage(qt::UpdaterWindow& window, Step step) : window_(window), step_(std::move(step)) {
     window_.installEventFilter(this);
   }
   ~AfterEachMessage() override { window_.removeEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != &window_ || event->type() != PostedMessageEvent::Type()) return false;
-    const platform::PostedMessage message = static_cast<PostedMessageEvent*>(event)->Message();
+    if (watched != &window_ || event->type() != qt::PostedMessageEvent::Type()) return false;
+    const platform::PostedMessage message = static_cast<qt::PostedMessageEvent*>(event)->Message();
     static_cast<QObject&>(window_).event(event);
     step_(message);
     return true;
   }
 
  private:
-  UpdaterWindow& window_;
+  qt::UpdaterWindow& window_;
   Step step_;
 };
 
-}  // namespace orsa::qt::testing
+}  // namespace orsa::testing

@@ -12,7 +12,7 @@
 #include "platform/Event.h"
 #include "platform/midi/MidiDriver.h"
 
-namespace orsa::devsim::testing {
+namespace orsa::testing {
 
 using namespace platform::midi;
 
@@ -96,4 +96,4 @@ class HostConnection {
   std::vector<std::vector<uint8_t>> received_;
 };
 
-}  // namespace orsa::devsim::testing
+}  // namespace orsa::testing

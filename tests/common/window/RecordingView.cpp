@@ -1,4 +1,4 @@
-#include "tests/unit/window/RecordingView.h"
+#include "tests/common/window/RecordingView.h"
 
 #include "app/DialogControls.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+namespace orsa::testing {
 namespace {
 
 class JackServer final : public ::testing::Environment {
@@ -38,3 +39,4 @@ class JackServer final : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new JackServer);
 
 }  // namespace
+}  // namespace orsa::testing

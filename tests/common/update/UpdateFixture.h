@@ -19,7 +19,7 @@
 #include "platform/VirtualClock.h"
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/virtual/VirtualBus.h"
-#include "tests/unit/protocol/FailingSendDriver.h"
+#include "tests/common/protocol/FailingSendDriver.h"
 
 namespace orsa::testing {
 
