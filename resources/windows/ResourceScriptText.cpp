@@ -4,13 +4,9 @@
 
 namespace orsa::resources {
 
-std::string Utf8(const wchar_t* text) {
-  return platform::Utf8FromWide(text);
-}
-
-std::string Quoted(const std::string& text) {
+std::string Quoted(std::wstring_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (char c : platform::Utf8FromWide(text)) {
     if (c == '"')
       out += "\"\"";
     else if (c == '\\')

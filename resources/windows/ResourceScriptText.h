@@ -3,13 +3,12 @@
 // #pragma code_page(65001).
 
 #include <string>
+#include <string_view>
 
 namespace orsa::resources {
 
-// `text` in UTF-8: the program's own conversion, compiled into the writer.
-std::string Utf8(const wchar_t* text);
-// A resource-script string literal of UTF-8 `text`, quotes doubled and backslashes escaped, with
-// no prefix.
-std::string Quoted(const std::string& text);
+// A resource-script string literal of `text` in UTF-8 (the program's own conversion, compiled into
+// the writer), quotes doubled and backslashes escaped, with no prefix.
+std::string Quoted(std::wstring_view text);
 
 }  // namespace orsa::resources

@@ -20,14 +20,9 @@ std::string Numbers(const DialogRect& rect) {
 
 // The buttons carry the dialog manager's own command ids, IDOK and IDCANCEL.
 std::string ButtonId(int32_t id) {
-  switch (id) {
-    case 1:
-      return "IDOK";
-    case 2:
-      return "IDCANCEL";
-    default:
-      return std::to_string(id);
-  }
+  if (id == kIdUpdate) return "IDOK";
+  if (id == kIdCancel) return "IDCANCEL";
+  return std::to_string(id);
 }
 
 const char* StaticStatement(TextAlign align) {
@@ -43,7 +38,7 @@ const char* StaticStatement(TextAlign align) {
 }
 
 std::string ControlStatement(const ControlTemplate& control) {
-  const std::string text = Quoted(Utf8(control.text));
+  const std::string text = Quoted(control.text);
   const std::string id = std::to_string(control.id);
   const std::string rect = Numbers(control.rect);
   switch (control.kind) {
@@ -69,8 +64,8 @@ void WriteDialog(std::ostream& out) {
       << kDialogTemplateId << " DIALOGEX " << Numbers(kDialogSize) << "\n"
       << "STYLE DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_VISIBLE | WS_CAPTION | "
          "WS_SYSMENU\n"
-      << "CAPTION " << Quoted(Utf8(kDialogCaption)) << "\n"
-      << "FONT " << kDialogFontPoints << ", " << Quoted(Utf8(kDialogFontFace))
+      << "CAPTION " << Quoted(kDialogCaption) << "\n"
+      << "FONT " << kDialogFontPoints << ", " << Quoted(kDialogFontFace)
       << ", 0, 0, 0x80  // Japanese character set\n"
       << "BEGIN\n";
   for (const ControlTemplate& control : kControls) out << "  " << ControlStatement(control) << "\n";

@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[1], std::ios::binary);
   out << "STRINGTABLE\nBEGIN\n";
   for (const auto& entry : orsa::resources::Strings())
-    out << "  " << entry.id << ", L" << orsa::resources::Quoted(orsa::resources::Utf8(entry.text))
-        << "\n";
+    out << "  " << entry.id << ", L" << orsa::resources::Quoted(entry.text) << "\n";
   out << "END\n";
   return out ? 0 : 1;
 }

@@ -24,6 +24,18 @@ constexpr auto kCyclePoll = std::chrono::milliseconds(1);
 
 using Length = uint32_t;
 
+// Polls until `done` holds, while `worthWaiting` does and for at most the time a stalled server
+// is given; false when it gave up.
+template <typename Done, typename WorthWaiting>
+bool WaitForCycles(Done done, WorthWaiting worthWaiting) {
+  const auto deadline = std::chrono::steady_clock::now() + kStalledCycleWait;
+  while (!done()) {
+    if (!worthWaiting() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kCyclePoll);
+  }
+  return true;
+}
+
 }  // namespace
 
 JackInPort::JackInPort(std::shared_ptr<JackClient> client, jack_port_t* port, MidiInProc callback,
@@ -100,14 +112,10 @@ void JackOutPort::Transmit(const uint8_t* bytes, size_t length) {
   const Length size = static_cast<Length>(length);
   const size_t needed = sizeof size + length;
   if (needed > kRingBytes - 1) return;
-  const auto deadline = std::chrono::steady_clock::now() + kStalledCycleWait;
-  while (jack_ringbuffer_write_space(ring_) < needed) {
-    if (closing_.load(std::memory_order_acquire) || !client_->Alive() ||
-        std::chrono::steady_clock::now() >= deadline) {
-      return;
-    }
-    std::this_thread::sleep_for(kCyclePoll);
-  }
+  const bool room =
+      WaitForCycles([&] { return jack_ringbuffer_write_space(ring_) >= needed; },
+                    [&] { return !closing_.load(std::memory_order_acquire) && client_->Alive(); });
+  if (!room) return;
   // The reader takes a message only once its length and all its bytes are in.
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&size), sizeof size);
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes), length);
@@ -115,13 +123,10 @@ void JackOutPort::Transmit(const uint8_t* bytes, size_t length) {
 
 void JackOutPort::WaitUntilSent() {
   if (ring_ == nullptr) return;
-  const auto deadline = std::chrono::steady_clock::now() + kStalledCycleWait;
   // Nothing drains the ring without a running server, and nothing would reach a device whose
   // port has gone.
-  while (jack_ringbuffer_read_space(ring_) > 0 && client_->Alive() && client_->Connected(port_) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kCyclePoll);
-  }
+  WaitForCycles([&] { return jack_ringbuffer_read_space(ring_) == 0; },
+                [&] { return client_->Alive() && client_->Connected(port_); });
 }
 
 void JackOutPort::Process(jack_nframes_t frames) {
