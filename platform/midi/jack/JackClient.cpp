@@ -110,12 +110,6 @@ bool JackClient::Connect(jack_port_t* ours, const std::string& theirs, bool ours
   return result == 0 || result == EEXIST;
 }
 
-bool JackClient::Connected(jack_port_t* ours) {
-  std::shared_lock lock(use_);
-  if (client_ == nullptr || ours == nullptr || !Alive()) return false;
-  return jack_port_connected(ours) > 0;
-}
-
 void JackClient::Attach(JackEndpoint* endpoint) {
   std::lock_guard lock(process_);
   endpoints_.push_back(endpoint);

@@ -53,8 +53,6 @@ class JackClient {
   // Connects a port of ours with another client's port by its full name; false when that port
   // is gone (or the connection is refused).
   bool Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource);
-  // Whether a port of ours has a connection now.
-  bool Connected(jack_port_t* ours);
 
   // The endpoint is served from the next cycle on; once Detach returns, no cycle touches it.
   void Attach(JackEndpoint* endpoint);

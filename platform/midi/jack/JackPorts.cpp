@@ -16,25 +16,12 @@ namespace {
 constexpr size_t kSysexLimit = 64 * 1024;
 // Room for many whole firmware blocks; the updater waits for each block's answer anyway.
 constexpr size_t kRingBytes = 256 * 1024;
-// How long a send waits for room, and a closing port for its last messages to go out, while no
-// cycle runs (a stalled server); what is left is dropped, and the receiving side's time-outs notice
-// the loss.
-constexpr auto kStalledCycleWait = std::chrono::seconds(2);
-constexpr auto kCyclePoll = std::chrono::milliseconds(1);
+// How long a send waits for room while no cycle runs (a stalled server) before it is dropped; the
+// receiving side's time-outs notice the loss.
+constexpr auto kRoomWait = std::chrono::seconds(2);
+constexpr auto kRoomPoll = std::chrono::milliseconds(1);
 
 using Length = uint32_t;
-
-// Polls until `done` holds, while `worthWaiting` does and for at most the time a stalled server
-// is given; false when it gave up.
-template <typename Done, typename WorthWaiting>
-bool WaitForCycles(Done done, WorthWaiting worthWaiting) {
-  const auto deadline = std::chrono::steady_clock::now() + kStalledCycleWait;
-  while (!done()) {
-    if (!worthWaiting() || std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kCyclePoll);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -101,7 +88,6 @@ JackOutPort::JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port,
 JackOutPort::~JackOutPort() {
   closing_.store(true, std::memory_order_release);
   sender_.reset();
-  WaitUntilSent();
   client_->Detach(this);
   client_->Unregister(port_);
   if (ring_ != nullptr) jack_ringbuffer_free(ring_);
@@ -112,21 +98,17 @@ void JackOutPort::Transmit(const uint8_t* bytes, size_t length) {
   const Length size = static_cast<Length>(length);
   const size_t needed = sizeof size + length;
   if (needed > kRingBytes - 1) return;
-  const bool room =
-      WaitForCycles([&] { return jack_ringbuffer_write_space(ring_) >= needed; },
-                    [&] { return !closing_.load(std::memory_order_acquire) && client_->Alive(); });
-  if (!room) return;
+  const auto deadline = std::chrono::steady_clock::now() + kRoomWait;
+  while (jack_ringbuffer_write_space(ring_) < needed) {
+    if (closing_.load(std::memory_order_acquire) || !client_->Alive() ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    std::this_thread::sleep_for(kRoomPoll);
+  }
   // The reader takes a message only once its length and all its bytes are in.
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&size), sizeof size);
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes), length);
-}
-
-void JackOutPort::WaitUntilSent() {
-  if (ring_ == nullptr) return;
-  // Nothing drains the ring without a running server, and nothing would reach a device whose
-  // port has gone.
-  WaitForCycles([&] { return jack_ringbuffer_read_space(ring_) == 0; },
-                [&] { return client_->Alive() && client_->Connected(port_); });
 }
 
 void JackOutPort::Process(jack_nframes_t frames) {

@@ -42,8 +42,8 @@ struct JackOutPort final : MidiOutPort, JackEndpoint {
  public:
   JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port, MidiOutProc callback,
               void* instance);
-  // Ends the sender, lets the next cycles take what it handed over, detaches from the cycle and
-  // unregisters the port; not on the sender thread nor on the process thread.
+  // Ends the sender, detaches from the cycle and unregisters the port; not on the sender thread
+  // nor on the process thread.
   ~JackOutPort() override;
 
   QueuedSender& Sender() { return *sender_; }
@@ -51,9 +51,6 @@ struct JackOutPort final : MidiOutPort, JackEndpoint {
 
  private:
   void Transmit(const uint8_t* bytes, size_t length);
-  // A message handed to the ring is not yet sent: the port must stay until a cycle has taken it,
-  // or a request sent just before the ports close (Main's restart) never reaches the device.
-  void WaitUntilSent();
 
   const std::shared_ptr<JackClient> client_;
   jack_port_t* const port_;

@@ -10,7 +10,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/midi/jack/JackDriver.h"
@@ -205,56 +204,6 @@ class OtherProgram {
   jack_client_t* client_ = nullptr;
 };
 
-// A program whose cycle can be held up: while it is, no client's process callback runs (the
-// server is synchronous), as when the machine is too loaded for the server to keep up.
-class StalledCycle {
- public:
-  StalledCycle() {
-    client_ = jack_client_open("orsa-test-stall", JackNoStartServer, nullptr);
-    if (client_ == nullptr) return;
-    jack_set_process_callback(client_, &StalledCycle::OnProcess, this);
-    if (jack_activate(client_) != 0) {
-      jack_client_close(client_);
-      client_ = nullptr;
-    }
-  }
-  ~StalledCycle() {
-    Release();
-    if (client_ != nullptr) jack_client_close(client_);
-  }
-  bool Running() const { return client_ != nullptr; }
-  // Returns once a cycle is held.
-  bool Hold() {
-    std::unique_lock lock(mutex_);
-    hold_ = true;
-    held_ = false;
-    return changed_.wait_for(lock, kTimeout, [&] { return held_; });
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    hold_ = false;
-    changed_.notify_all();
-  }
-
- private:
-  static int OnProcess(jack_nframes_t, void* instance) {
-    auto& self = *static_cast<StalledCycle*>(instance);
-    std::unique_lock lock(self.mutex_);
-    if (self.hold_) {
-      self.held_ = true;
-      self.changed_.notify_all();
-      self.changed_.wait(lock, [&] { return !self.hold_; });
-    }
-    return 0;
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool hold_ = false;
-  bool held_ = false;
-  jack_client_t* client_ = nullptr;
-};
-
 class JackDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -403,33 +352,6 @@ TEST_F(JackDriverTest, MessagesSentWithoutWaitingArriveCompleteAndInOrder) {
     EXPECT_EQ(output.NextDone(), &headers[i]);
     EXPECT_EQ(endpoint_.Receive(), messages[i]);
   }
-}
-
-// Done means handed to the server's next cycle, not yet sent: the updater closes the ports once a
-// restart request is done, and the device must still receive it.
-TEST_F(JackDriverTest, AMessageDoneJustBeforeItsPortClosesStillReachesTheDevice) {
-  StalledCycle stall;
-  ASSERT_TRUE(stall.Running());
-  Bytes first = SystemExclusive(11);
-  Bytes last = SystemExclusive(12);
-  MidiHeader firstHeader{first.data(), static_cast<uint32_t>(first.size()), 0, 0};
-  MidiHeader lastHeader{last.data(), static_cast<uint32_t>(last.size()), 0, 0};
-  std::thread release;
-  {
-    HostOutput output(*driver_, *outputId_);
-    ASSERT_EQ(output.Send(firstHeader), kNoError);
-    ASSERT_EQ(endpoint_.Receive(), first);
-    ASSERT_TRUE(stall.Hold());
-    ASSERT_EQ(output.Send(lastHeader), kNoError);
-    ASSERT_EQ(output.NextDone(), &firstHeader);
-    ASSERT_EQ(output.NextDone(), &lastHeader);
-    release = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      stall.Release();
-    });
-  }
-  release.join();
-  EXPECT_EQ(endpoint_.Receive(), last);
 }
 
 TEST_F(JackDriverTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {
