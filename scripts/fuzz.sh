@@ -9,6 +9,7 @@ seconds="${FUZZ_SECONDS:-60}"
 targets=(
   tests/fuzz/router/router_fuzzer
   tests/fuzz/devsim/devsim_bulk_dump_fuzzer
+  tests/fuzz/session/session_reader_fuzzer
 )
 
 cmake --preset fuzz
