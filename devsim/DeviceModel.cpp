@@ -110,7 +110,7 @@ void DeviceModel::ReceiveNow(const std::vector<uint8_t>& message) {
 void DeviceModel::TakeInLocked(const std::vector<uint8_t>& message) {
   // Arrived while the ports were being taken away: a device that is off hears nothing.
   if (!online_) return;
-  transcript_.Record(scheduler_.Now(), Direction::ToDevice, message);
+  transcript_.Record(scheduler_.Now(), EventKind::kToDevice, Names().hostOutput, message);
   if (message.size() < 4 || message[0] != kSysExStart || message[1] != kManufacturer ||
       message[2] != kSubId) {
     return;
@@ -206,6 +206,7 @@ void DeviceModel::FlushLater() {
 void DeviceModel::PowerUpLocked() {
   online_ = true;
   outbox_.push_back({Effect::Kind::Publish, {}});
+  RecordPortsLocked(EventKind::kPortAppeared);
   if (config_.heartbeatOnPowerUp &&
       !SilencedLocked(Component::Main, RequestKind::Heartbeat, false)) {
     SendLocked(EncodeHeartbeat(model_, static_cast<uint8_t>(ModeLocked(Component::Main))));
@@ -218,6 +219,16 @@ void DeviceModel::GoDownLocked() {
   if (!online_) return;
   online_ = false;
   outbox_.push_back({Effect::Kind::Withdraw, {}});
+  RecordPortsLocked(EventKind::kPortVanished);
+}
+
+void DeviceModel::RecordPortsLocked(EventKind kind) {
+  // One line per name: the usual pair of one name is one device to the host.
+  const PortNames names = Names();
+  transcript_.Record(scheduler_.Now(), kind, names.hostInput);
+  if (!names.hostOutput.empty() && names.hostOutput != names.hostInput) {
+    transcript_.Record(scheduler_.Now(), kind, names.hostOutput);
+  }
 }
 
 void DeviceModel::RebootLocked(RebootInto into) {
@@ -248,10 +259,10 @@ void DeviceModel::ScheduleHeartbeatLocked() {
 void DeviceModel::SendLocked(const std::vector<uint8_t>& message, bool mayDuplicate) {
   if (!online_) return;
   if (auto noise = noise_.Before(message)) {
-    transcript_.Record(scheduler_.Now(), Direction::FromDevice, *noise);
+    transcript_.Record(scheduler_.Now(), EventKind::kFromDevice, Names().hostInput, *noise);
     outbox_.push_back({Effect::Kind::Send, std::move(*noise)});
   }
-  transcript_.Record(scheduler_.Now(), Direction::FromDevice, message);
+  transcript_.Record(scheduler_.Now(), EventKind::kFromDevice, Names().hostInput, message);
   outbox_.push_back({Effect::Kind::Send, message});
 
   if (!mayDuplicate || message.size() != kCommandMessageLength) return;

@@ -103,6 +103,8 @@ class DeviceModel : public std::enable_shared_from_this<DeviceModel> {
   void TakeInLocked(const std::vector<uint8_t>& message);
   void PowerUpLocked();
   void GoDownLocked();
+  // The ports appearing or vanishing, in the transcript.
+  void RecordPortsLocked(EventKind kind);
   void RebootLocked(RebootInto into);
   void ScheduleHeartbeatLocked();
   void SendLocked(const std::vector<uint8_t>& message, bool mayDuplicate = true);

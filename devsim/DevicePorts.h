@@ -30,6 +30,10 @@ class IDevicePorts {
   // returns: what is sent meanwhile then leaves with the delivery (a JACK cycle's answer in the
   // same cycle). Such a receiver never publishes or withdraws from within a delivery.
   virtual bool AnswerWithinDelivery() const { return false; }
+
+  // Whether the host is connected to the port it reads, so that what is sent is heard. A
+  // transport that cannot tell says yes.
+  virtual bool HostListening() const { return true; }
 };
 
 }  // namespace orsa::devsim

@@ -1,31 +1,37 @@
 #include "devsim/Transcript.h"
 
-#include <cstdio>
+#include "devsim/BulkDump.h"
 
 namespace orsa::devsim {
+namespace {
 
-std::string FormatTranscriptLine(const TranscriptEntry& entry, size_t maxBytes) {
-  char head[48];
-  std::snprintf(head, sizeof head, "%4d.%03d s  %s ", entry.time / 1000, entry.time % 1000,
-                entry.direction == Direction::ToDevice ? "host -> device" : "device -> host");
-  std::string line = head;
-  const size_t shown =
-      maxBytes > 0 && entry.bytes.size() > maxBytes ? maxBytes : entry.bytes.size();
-  for (size_t i = 0; i < shown; ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", entry.bytes[i]);
-    line += hex;
+constexpr int64_t kMicrosPerMilli = 1000;
+
+}  // namespace
+
+platform::session::SessionEvent ToSessionEvent(const TranscriptEntry& entry, bool summarizeBlocks) {
+  platform::session::SessionEvent event;
+  event.micros = static_cast<int64_t>(entry.time) * kMicrosPerMilli;
+  event.kind = entry.kind;
+  event.port = entry.port;
+  if (const auto block = summarizeBlocks ? BulkDumpBlock(entry.bytes) : std::nullopt) {
+    event.block = platform::session::SummarizeBlock(*block, entry.bytes);
+  } else {
+    event.bytes = entry.bytes;
   }
-  if (shown < entry.bytes.size()) {
-    line += " ... (" + std::to_string(entry.bytes.size()) + " bytes)";
-  }
-  return line;
+  return event;
 }
 
-void Transcript::Record(platform::Millis time, Direction direction,
+std::optional<uint32_t> BulkDumpBlock(std::span<const uint8_t> message) {
+  const BulkDumpDecoding decoding = DecodeBulkDump(message);
+  if (decoding.error != BulkDumpError::None) return std::nullopt;
+  return decoding.dump.block;
+}
+
+void Transcript::Record(platform::Millis time, EventKind kind, const std::string& port,
                         const std::vector<uint8_t>& bytes) {
   std::lock_guard lock(mutex_);
-  TranscriptEntry entry{time, direction, bytes};
+  TranscriptEntry entry{time, kind, port, bytes};
   if (observer_) observer_(entry);
   if (keep_) entries_.push_back(std::move(entry));
 }

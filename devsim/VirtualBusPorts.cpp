@@ -40,4 +40,9 @@ void VirtualBusPorts::Send(const std::vector<uint8_t>& message) {
   if (hostInput_) bus_.Emit(*hostInput_, message);
 }
 
+bool VirtualBusPorts::HostListening() const {
+  std::lock_guard lock(mutex_);
+  return hostInput_ && bus_.HostListening(*hostInput_);
+}
+
 }  // namespace orsa::devsim

@@ -19,10 +19,11 @@ class VirtualBusPorts final : public IDevicePorts {
   void Publish(const PortNames& names, Receiver receiver) override;
   void Withdraw() override;
   void Send(const std::vector<uint8_t>& message) override;
+  bool HostListening() const override;
 
  private:
   platform::midi::VirtualBus& bus_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::optional<platform::midi::VirtualBus::PortId> hostInput_;
   std::optional<platform::midi::VirtualBus::PortId> hostOutput_;
 };

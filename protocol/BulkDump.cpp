@@ -9,6 +9,13 @@ namespace orsa::protocol {
 namespace {
 
 constexpr uint32_t kTopBit = 0x80;
+// Within the block header: the bulk tag, the component tag, the block number's two 7-bit bytes.
+constexpr uint32_t kBulkTagOffset = 0;
+constexpr uint32_t kComponentTagOffset = 4;
+constexpr uint32_t kBlockNumberHighOffset = 8;
+constexpr uint32_t kBlockNumberLowOffset = 9;
+constexpr uint32_t kLengthHighOffset = 4;
+constexpr uint32_t kLengthLowOffset = 5;
 
 void PutTag(uint8_t* out, uint32_t tag) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(tag >> (8 * i));
@@ -56,10 +63,10 @@ uint32_t BuildBulkDump(uint16_t blockNumber, uint32_t bulkTag, uint32_t componen
                        std::span<uint8_t, kBlockHeaderSize> header,
                        std::span<uint8_t, kMaxBulkDumpSize> message) {
   length = std::min(length, kMaxBlockData);
-  PutTag(header.data(), bulkTag);
-  PutTag(header.data() + 4, componentTag);
-  header[8] = static_cast<uint8_t>((blockNumber >> 7) & kDataMask);
-  header[9] = static_cast<uint8_t>(blockNumber & kDataMask);
+  PutTag(header.data() + kBulkTagOffset, bulkTag);
+  PutTag(header.data() + kComponentTagOffset, componentTag);
+  header[kBlockNumberHighOffset] = static_cast<uint8_t>((blockNumber >> 7) & kDataMask);
+  header[kBlockNumberLowOffset] = static_cast<uint8_t>(blockNumber & kDataMask);
   header[10] = 0;
   header[11] = 0;
 
@@ -74,11 +81,28 @@ uint32_t BuildBulkDump(uint16_t blockNumber, uint32_t bulkTag, uint32_t componen
   message[1] = kManufacturerId;
   message[2] = kSubId;
   message[3] = kClassBulkDump;
-  message[4] = static_cast<uint8_t>((bodyLength >> 7) & kDataMask);
-  message[5] = static_cast<uint8_t>(bodyLength & kDataMask);
+  message[kLengthHighOffset] = static_cast<uint8_t>((bodyLength >> 7) & kDataMask);
+  message[kLengthLowOffset] = static_cast<uint8_t>(bodyLength & kDataMask);
   message[kBulkDumpBodyOffset + bodyLength] = static_cast<uint8_t>((0u - sum) & kDataMask);
   message[kBulkDumpBodyOffset + bodyLength + 1] = kSysExEnd;
   return bodyLength + kBulkDumpFrameSize;
+}
+
+std::optional<uint32_t> BulkDumpBlockNumber(std::span<const uint8_t> message) {
+  if (message.size() < kBulkDumpFrameSize + kBlockHeaderSize || message[0] != kSysExStart ||
+      message[1] != kManufacturerId || message[2] != kSubId ||
+      (message[3] & kClassMask) != kClassBulkDump || message.back() != kSysExEnd) {
+    return std::nullopt;
+  }
+  const uint32_t bodyLength =
+      static_cast<uint32_t>(message[kLengthHighOffset]) << 7 | message[kLengthLowOffset];
+  if (bodyLength + kBulkDumpFrameSize != message.size()) return std::nullopt;
+  const uint8_t* header = message.data() + kBulkDumpBodyOffset;
+  uint32_t tag = 0;
+  for (int i = 0; i < 4; ++i) tag |= static_cast<uint32_t>(header[kBulkTagOffset + i]) << (8 * i);
+  if (tag != kBulkTag) return std::nullopt;
+  return static_cast<uint32_t>(header[kBlockNumberHighOffset] & kDataMask) << 7 |
+         (header[kBlockNumberLowOffset] & kDataMask);
 }
 
 }  // namespace orsa::protocol

@@ -6,6 +6,7 @@
 // sum to a multiple of 128.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace orsa::protocol {
@@ -43,5 +44,9 @@ uint32_t BuildBulkDump(uint16_t blockNumber, uint32_t bulkTag, uint32_t componen
                        std::span<uint8_t, kMaxBlockData> data, uint32_t length,
                        std::span<uint8_t, kBlockHeaderSize> header,
                        std::span<uint8_t, kMaxBulkDumpSize> message);
+
+// The block number that `message` carries when it is a whole bulk dump of a firmware block (its
+// frame, a length that matches, and the bulk tag); nothing for any other message.
+std::optional<uint32_t> BulkDumpBlockNumber(std::span<const uint8_t> message);
 
 }  // namespace orsa::protocol

@@ -109,8 +109,8 @@ class JsonReport final : public IReport {
     }
     return json + "]";
   }
-  // One line: its type, the milliseconds since the program started (the clock of --trace), and
-  // the fields of its type.
+  // One line: its type, the milliseconds since the program started, and the fields of its type.
+  // (The times of --trace count microseconds from a moment later, when the MIDI driver is set up.)
   void Emit(const char* type, const std::string& fields) {
     std::lock_guard lock(mutex_);
     std::printf("{\"type\":\"%s\",\"ms\":%ld,%s}\n", type,

@@ -14,9 +14,9 @@
 #include "app/cli/ProgramExit.h"
 #include "app/cli/Report.h"
 #include "app/cli/Session.h"
+#include "app/cli/SessionRecording.h"
 #include "app/cli/SystemMidi.h"
 #include "app/cli/Terminal.h"
-#include "app/cli/TracingDriver.h"
 #include "engine/UpdateEngine.h"
 #include "midi/MidiPortManager.h"
 #include "platform/midi/MidiDriver.h"
@@ -76,9 +76,18 @@ int main(int argc, char** argv) {
     return code == 0 ? kStatusDone : kStatusUsage;
   }
 
+  SessionRecording recording;
+  if (std::string error; !recording.OpenRecord(options, error)) {
+    std::fprintf(stderr, "--record: cannot write \"%s\": %s\n", options.record->string().c_str(),
+                 error.c_str());
+    return kStatusUsage;
+  }
+  if (!options.listPorts) recording.OpenRunLog();
+
   const std::unique_ptr<IReport> report =
       SealedAtExit(options.json ? CreateJsonReport() : CreateTextReport(OutputIsTerminal()));
   ProgramExit programExit(*report);
+  programExit.BeforeExitLine([&](int status) { recording.End(status, *report); });
 
   std::unique_ptr<BuiltInDevice> bench;
   std::shared_ptr<platform::midi::IMidiDriver> driver;
@@ -90,7 +99,7 @@ int main(int argc, char** argv) {
     driver = CreateSystemMidiDriver(options.midiApi,
                                     [&out = *report](const std::string& text) { out.Note(text); });
   }
-  if (options.trace) driver = std::make_shared<TracingDriver>(std::move(driver));
+  driver = recording.Wrap(std::move(driver), options, options.simulate.value_or('\0'));
   platform::midi::SetDriver(std::move(driver));
   // Ending on Ctrl+C closes the driver's clients, so it is watched for once the driver is in place.
   Interrupts::Watch(*report, programExit);

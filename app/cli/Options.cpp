@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/RunLogs.h"
 #include "app/cli/Interrupts.h"
 #include "app/cli/Session.h"
 #include "app/cli/SystemMidi.h"
@@ -55,6 +56,17 @@ std::string ExitStatuses() {
   return text;
 }
 
+std::string RunLogText() {
+#ifdef _WIN32
+  const std::string folder = "%LOCALAPPDATA%\\orsa-updater";
+#else
+  const std::string folder = "$XDG_STATE_HOME/orsa-updater (else ~/.local/state/orsa-updater)";
+#endif
+  return "Every run but --list-ports keeps a log of its session with the device in\n" + folder +
+         ", the newest " + std::to_string(kKeptRunLogs) +
+         "\nof them; a run that ends in an error says where its log is.";
+}
+
 }  // namespace
 
 void AddOptions(CLI::App& app, Options& options) {
@@ -93,8 +105,17 @@ void AddOptions(CLI::App& app, Options& options) {
       ->check(WaitSeconds());
   app.add_flag("--json", options.json, "One JSON object a line instead of text");
   app.add_flag("--trace", options.trace,
-               "Every System Exclusive message, in hex with a millisecond timestamp, on stderr");
-  app.footer(ExitStatuses());
+               "The session with the device on stderr: every System Exclusive message in hex, "
+               "and the ports opened, closed, appearing and vanishing, with microsecond times");
+  auto* record = app.add_option_function<std::string>(
+                        "--record", [&options](const std::string& file) { options.record = file; },
+                        "Record the session with the device to FILE, as --trace shows it but "
+                        "with firmware blocks summarized (overwrites FILE)")
+                     ->type_name("FILE");
+  app.add_flag("--record-full", options.recordFull,
+               "With --record: record firmware blocks in full, every byte")
+      ->needs(record);
+  app.footer(ExitStatuses() + "\n\n" + RunLogText());
 }
 
 }  // namespace orsa::cli

@@ -2,6 +2,7 @@
 // The command line of orsa-updater-cli.
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct Options {
   std::optional<double> waitSeconds;
   bool json = false;
   bool trace = false;
+  std::optional<std::filesystem::path> record;
+  bool recordFull = false;
 };
 
 void AddOptions(CLI::App& app, Options& options);

@@ -56,6 +56,10 @@ ProgramExit::~ProgramExit() {
   if (graceWatch_.joinable()) graceWatch_.join();
 }
 
+void ProgramExit::BeforeExitLine(std::function<void(int)> hook) {
+  beforeExitLine_ = std::move(hook);
+}
+
 void ProgramExit::StartGrace(int status) {
   std::lock_guard lock(mutex_);
   if (ending_ || graceWatch_.joinable()) return;
@@ -94,6 +98,7 @@ bool ProgramExit::Claim() {
 }
 
 bool ProgramExit::Finish(int status, ExitLine line) {
+  if (beforeExitLine_) beforeExitLine_(status);
   if (line == ExitLine::kWritten) report_.Exit(status);
   std::fflush(nullptr);
   return CloseMidiClients();

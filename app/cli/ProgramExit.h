@@ -9,6 +9,7 @@
 // Exactly one path ends the process; any other that comes later leaves it to the first.
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,10 @@ class ProgramExit {
   ~ProgramExit();
   ProgramExit(const ProgramExit&) = delete;
   ProgramExit& operator=(const ProgramExit&) = delete;
+
+  // Called with the status just before the exit line (or where it would be), on whichever path
+  // ends the process.
+  void BeforeExitLine(std::function<void(int status)> hook);
 
   // The window has begun to close, for the program to end with `status`. Should the orderly end
   // not follow within a grace of a few seconds, the process ends from here with that status.
@@ -48,6 +53,7 @@ class ProgramExit {
   bool Finish(int status, ExitLine line);
 
   IReport& report_;
+  std::function<void(int)> beforeExitLine_;
   std::mutex mutex_;
   std::condition_variable claimed_;
   bool ending_ = false;

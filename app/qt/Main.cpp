@@ -9,6 +9,7 @@
 
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/WindowCommandLine.h"
+#include "app/WindowRunLog.h"
 #include "app/qt/FirstPaintProbe.h"
 #include "app/qt/RunUpdaterDialog.h"
 #include "app/qt/UpdaterWindow.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
+  const std::shared_ptr<orsa::SessionRecorder> runLog = orsa::StartRunLog(
+      static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
 
   orsa::CORSAFirmwareUpdaterApp app;
   app.InitInstance([&] {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     orsa::qt::RunUpdaterDialog(window);
   });
   const int status = app.ExitInstance();
+  if (runLog) runLog->Finish();
   orsa::platform::midi::SetDriver(nullptr);
   return status;
 }

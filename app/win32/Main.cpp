@@ -13,6 +13,7 @@
 
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/WindowCommandLine.h"
+#include "app/WindowRunLog.h"
 #include "app/win32/BoxHelpFormatter.h"
 #include "app/win32/CommandLine.h"
 #include "app/win32/RunUpdaterDialog.h"
@@ -50,6 +51,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
 
   const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
+  const std::shared_ptr<orsa::SessionRecorder> runLog = orsa::StartRunLog(
+      static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
 
   bool windowFailed = false;
   orsa::CORSAFirmwareUpdaterApp app;
@@ -68,6 +71,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     windowFailed = orsa::win32::RunUpdaterDialog(window) == -1;
   });
   const int status = app.ExitInstance();
+  if (runLog) runLog->Finish();
   orsa::platform::midi::SetDriver(nullptr);
   return windowFailed ? kNoWindowStatus : status;
 }

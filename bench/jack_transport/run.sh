@@ -5,7 +5,7 @@
 #   (b) the same requester against orsa-devsim --api=jack --profile=instant, writing blocks of
 #       the simulator's DSP after putting it into update mode and erasing it;
 #   (c) orsa-updater-cli --midi-api jack --yes updating a model '2' device of that simulator,
-#       per block from its --trace timestamps (first block sent to last acknowledgement, for
+#       per block from its --trace times (first block sent to last acknowledgement, for
 #       each component);
 # then the ratios c/b (the updater's own cost) and b/a (the simulator's). Every block is a
 # 532-byte System Exclusive message, every answer 11 bytes. A benchmark run by hand, not a test.
@@ -85,29 +85,32 @@ echo "(c) orsa-updater-cli --yes <-> orsa-devsim --profile=instant, model '2'"
 start_peer "orsa-devsim: model" "$state/devsim-c.log" \
   "$devsim" --api=jack --profile=instant --model=2
 status=0
-"$updater" --midi-api jack --yes --trace >"$state/updater.txt" 2>"$state/trace.txt" || status=$?
+XDG_STATE_HOME="$state" "$updater" --midi-api jack --yes --trace >"$state/updater.txt" 2>"$state/trace.txt" || status=$?
 stop_peer
 if [ "$status" -ne 0 ]; then
   echo "orsa-updater-cli ended with status $status:" >&2
   tail -5 "$state/updater.txt" >&2
   exit 1
 fi
-# Trace lines: "<ms> ms  -> F0 43 7D 00 ..." for a bulk dump sent (its component tag in bytes 10
-# to 13), "<ms> ms  <- F0 43 7D 1n 58 32 7x 51 ..." for a block acknowledgement.
-awk '
-  $3 == "->" && $4 == "F0" && $5 == "43" && $6 == "7D" && $7 == "00" {
-    tag = $14 $15 $16 $17
+# The trace is a session recording: a header line, then tab-separated "<microseconds> <kind>
+# <port> <bytes>" lines; "->" with "F0 43 7D 00 ..." is a bulk dump sent (its component tag in
+# bytes 10 to 13), "<-" with "F0 43 7D 1n 58 32 7x 51 ..." a block acknowledgement.
+awk -F '\t' '
+  NR > 1 && $2 == "->" && split($4, b, " ") > 14 && b[1] == "F0" && b[2] == "43" && b[3] == "7D" && b[4] == "00" {
+    tag = b[11] b[12] b[13] b[14]
     if (!(tag in first)) { first[tag] = $1; order[++tags] = tag }
     sent[tag]++
     current = tag
   }
-  $3 == "<-" && $4 == "F0" && $7 ~ /^1/ && $11 == "51" && current != "" { last[current] = $1 }
+  NR > 1 && $2 == "<-" && split($4, b, " ") > 8 && b[1] == "F0" && b[4] ~ /^1/ && b[8] == "51" && current != "" {
+    last[current] = $1
+  }
   END {
     names["4D535452"] = "Main"; names["44535046"] = "DSP"; names["534C4156"] = "Sub"
     for (i = 1; i <= tags; i++) {
       tag = order[i]
-      time = last[tag] - first[tag]
-      printf "%s: %d blocks in %d ms, %.4f ms per block\n", names[tag], sent[tag], time, time / sent[tag]
+      time = (last[tag] - first[tag]) / 1000
+      printf "%s: %d blocks in %.1f ms, %.4f ms per block\n", names[tag], sent[tag], time, time / sent[tag]
       total += time; count += sent[tag]
     }
     printf "blocks %d\nmean_ms %.4f\n", count, total / count

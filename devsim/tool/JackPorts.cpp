@@ -73,6 +73,7 @@ void JackPorts::Publish(const PortNames& names, Receiver receiver) {
     sendingOpen_ = true;
   }
   hostInput_.Publish(input);
+  listened_ = input;
 
   if (names.hostOutput.empty()) return;
   jack_port_t* output = jack_port_register(receiving_, names.hostOutput.c_str(),
@@ -89,7 +90,13 @@ void JackPorts::Withdraw() {
   WithdrawLocked();
 }
 
+bool JackPorts::HostListening() const {
+  std::lock_guard lock(control_);
+  return listened_ != nullptr && jack_port_connected(listened_) > 0;
+}
+
 void JackPorts::WithdrawLocked() {
+  listened_ = nullptr;
   // Each port is unregistered only once its cycle has let go of it.
   if (const std::unique_ptr<HostOutput> output{hostOutput_.Take()}) {
     jack_port_unregister(receiving_, output->port);

@@ -38,6 +38,8 @@ class JackPorts final : public IDevicePorts {
   void Withdraw() override;
   void Send(const std::vector<uint8_t>& message) override;
   bool AnswerWithinDelivery() const override { return true; }
+  // Whether a port of the host is connected to the port it reads.
+  bool HostListening() const override;
 
   // The last failure, empty if none.
   std::string LastError() const;
@@ -71,7 +73,8 @@ class JackPorts final : public IDevicePorts {
   std::mutex sendMutex_;
   bool sendingOpen_ = false;  // whether the port the host reads is published
 
-  std::mutex control_;  // Publish and Withdraw, one at a time
+  mutable std::mutex control_;       // Publish, Withdraw and HostListening, one at a time
+  jack_port_t* listened_ = nullptr;  // the port the host reads while published; under control_
   mutable std::mutex errorMutex_;
   std::string lastError_;
 };

@@ -48,7 +48,17 @@ void AddOptions(CLI::App& app, ToolOptions& options) {
                "Send a heartbeat as soon as the ports appear");
   app.add_option("--reboot-time", options.rebootTime,
                  "Milliseconds Main's ports stay away when it reboots (default: the profile's)");
-  app.add_flag("-v,--verbose", options.verbose, "Print every message both ways");
+  app.add_flag("-v,--verbose", options.verbose,
+               "Print every port event and message both ways as session lines");
+  auto* replay =
+      app.add_option("--replay", options.replay,
+                     "Play the device's side of this session recording instead of simulating a "
+                     "device; ends with status 0 when the host did as recorded, 1 when it did not");
+  app.add_option("--replay-speed", options.replaySpeed,
+                 "How much faster than recorded to replay (2: twice as fast)")
+      ->check(CLI::PositiveNumber)
+      ->needs(replay)
+      ->capture_default_str();
 
   auto* group = app.add_option_group("Faults");
   group->add_option("--silence", options.silences,

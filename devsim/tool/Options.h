@@ -14,6 +14,9 @@ struct ToolOptions {
   std::string api = "auto";  // auto, alsa or jack
   std::string clientName = "orsa-devsim";
   bool verbose = false;
+  // Play the device's side of this recording instead of simulating a device.
+  std::string replay;
+  double replaySpeed = 1.0;
 
   // Fault texts as given, turned into config.faults by Apply.
   std::string profile = "fast";

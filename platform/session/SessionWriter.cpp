@@ -134,8 +134,11 @@ void SessionWriter::WriteLine(const std::string& line) {
     good_ = false;
     return;
   }
-  const bool written = std::fwrite(line.data(), 1, line.size(), out_) == line.size() &&
-                       std::fputc('\n', out_) != EOF && std::fflush(out_) == 0;
+  // One write for the line and its break: on an unbuffered standard error that others write to
+  // as well, nothing can land inside the line.
+  const std::string whole = line + '\n';
+  const bool written =
+      std::fwrite(whole.data(), 1, whole.size(), out_) == whole.size() && std::fflush(out_) == 0;
   good_ = good_ && written;
 }
 

@@ -437,6 +437,13 @@ void VirtualBus::Emit(PortId port, std::vector<uint8_t> message, Millis delay) {
   });
 }
 
+bool VirtualBus::HostListening(PortId port) const {
+  std::lock_guard lock(state_->mutex);
+  for (const auto& [raw, in] : state_->inputs)
+    if (in->port == port && in->started) return true;
+  return false;
+}
+
 std::shared_ptr<IMidiDriver> VirtualBus::CreateDriver() {
   return std::make_shared<VirtualDriver>(state_);
 }

@@ -45,6 +45,8 @@ class VirtualBus {
   // Sends one message (System Exclusive or short) to the host through input `port`, `delay`
   // milliseconds from now.
   void Emit(PortId port, std::vector<uint8_t> message, Millis delay = 0);
+  // Whether the host has input `port` open and started, so that what is emitted arrives.
+  bool HostListening(PortId port) const;
 
   // The host's view of the bus. The driver keeps the bus alive.
   std::shared_ptr<IMidiDriver> CreateDriver();

@@ -96,7 +96,7 @@ class UpdateFixture : public ::testing::Test {
     std::vector<uint8_t> addresses;
     for (const devsim::TranscriptEntry& entry : Device().GetTranscript().Entries()) {
       const std::vector<uint8_t>& b = entry.bytes;
-      if (entry.direction != devsim::Direction::ToDevice || b.size() != 11) continue;
+      if (entry.kind != devsim::EventKind::kToDevice || b.size() != 11) continue;
       if ((b[3] & 0xF0) != 0x10 || b[7] != command) continue;
       if (value && b[9] != *value) continue;
       addresses.push_back(b[6]);
@@ -107,7 +107,7 @@ class UpdateFixture : public ::testing::Test {
   std::vector<size_t> BulkDumpLengths() {
     std::vector<size_t> lengths;
     for (const devsim::TranscriptEntry& entry : Device().GetTranscript().Entries()) {
-      if (entry.direction == devsim::Direction::ToDevice && entry.bytes.size() > 3 &&
+      if (entry.kind == devsim::EventKind::kToDevice && entry.bytes.size() > 3 &&
           (entry.bytes[3] & 0xF0) == 0x00) {
         lengths.push_back(entry.bytes.size());
       }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/session/SessionReader.h"
 #include "tests/common/process/ChildProcess.h"
+#include "tests/e2e/cli/StateHome.h"
 
 namespace orsa::testing {
 namespace {
@@ -19,6 +21,7 @@ using std::chrono::seconds;
 // A whole update includes two fixed 10-second waits for the device's reboots.
 constexpr seconds kUpdateLimit{120};
 constexpr seconds kShortLimit{20};
+constexpr char kSimulatedPort[] = "ORSA70M/ORSA70MX";
 
 auto Contains(const std::string& text) {
   return [text](const std::string& line) { return line.find(text) != std::string::npos; };
@@ -135,14 +138,80 @@ TEST(UpdaterCli, ListPortsShowsTheSimulatedDevicesPair) {
                                                    "MIDI outputs:", "  0: ORSA70M/ORSA70MX"}));
 }
 
-TEST(UpdaterCli, TraceShowsTheMessagesBothWaysInHex) {
+// The session events among the lines of a program's output: the lines that read as one.
+std::vector<platform::session::SessionEvent> SessionEvents(const std::vector<std::string>& lines) {
+  std::vector<platform::session::SessionEvent> events;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    try {
+      events.push_back(platform::session::ParseEvent(lines[i], i + 1));
+    } catch (const platform::session::SessionError&) {
+    }
+  }
+  return events;
+}
+
+bool HasMessage(const std::vector<platform::session::SessionEvent>& events, bool toDevice,
+                const std::string& hex) {
+  return std::any_of(events.begin(), events.end(), [&](const auto& event) {
+    return event.IsMessage() &&
+           (event.kind == platform::session::EventKind::kToDevice) == toDevice &&
+           event.port == kSimulatedPort && platform::session::HexBytes(event.bytes) == hex;
+  });
+}
+
+std::vector<std::filesystem::path> RunLogs() {
+  std::vector<std::filesystem::path> logs;
+  if (!std::filesystem::exists(RunLogFolderOfChildren())) return logs;
+  for (const auto& entry : std::filesystem::directory_iterator(RunLogFolderOfChildren()))
+    logs.push_back(entry.path());
+  return logs;
+}
+
+TEST(UpdaterCli, TraceShowsTheSessionOnStandardError) {
   ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate", "--check", "--trace"}, true);
   EXPECT_EQ(cli.Wait(kShortLimit), 10);
+  const std::vector<std::string>& lines = cli.Lines();
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind(platform::session::kFormatMagic, 0) == 0;
+  });
+  ASSERT_NE(header, lines.end()) << cli.Output();
+  EXPECT_EQ(platform::session::ParseHeader(*header).model, "2");
+  const auto events = SessionEvents(std::vector<std::string>(header + 1, lines.end()));
   // The version request to Main and the device's answer.
-  EXPECT_TRUE(cli.ReadUntil(Contains(" ms  -> F0 43 7D 10 58 32 70 21 00 00 F7"), milliseconds(0)))
-      << cli.Output();
-  EXPECT_TRUE(cli.ReadUntil(Contains(" ms  <- F0 43 7D 10 58 32 70 61 00 64 F7"), milliseconds(0)))
-      << cli.Output();
+  EXPECT_TRUE(HasMessage(events, true, "F0 43 7D 10 58 32 70 21 00 00 F7")) << cli.Output();
+  EXPECT_TRUE(HasMessage(events, false, "F0 43 7D 10 58 32 70 61 00 64 F7")) << cli.Output();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, platform::session::EventKind::kEnd) << cli.Output();
+}
+
+TEST(UpdaterCli, RecordWritesTheSessionToAFileAndTheRunKeepsItsLog) {
+  const std::filesystem::path record =
+      std::filesystem::temp_directory_path() / ("orsa-cli-record-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(RunLogFolderOfChildren());
+  {
+    ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate=1", "--check", "--record", record.string()});
+    EXPECT_EQ(cli.Wait(kShortLimit), 10) << cli.Output();
+  }
+  const platform::session::Session session = platform::session::ReadSessionFile(record);
+  EXPECT_EQ(session.header.program.rfind("orsa-updater-cli ", 0), 0u) << session.header.program;
+  EXPECT_EQ(session.header.model, "1");
+  EXPECT_TRUE(HasMessage(session.events, true, "F0 43 7D 10 58 32 70 21 00 00 F7"));
+  EXPECT_EQ((std::filesystem::status(record).permissions() & std::filesystem::perms::mask),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const std::vector<std::filesystem::path> logs = RunLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(platform::session::ReadSessionFile(logs[0]).events.size(), session.events.size());
+  std::filesystem::remove(record);
+
+  // A file that cannot be written is a wrong command line: nothing runs, and no log is kept.
+  std::filesystem::remove_all(RunLogFolderOfChildren());
+  const std::string unwritable = (record / "missing" / "file").string();
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate", "--check", "--record", unwritable}, true);
+  EXPECT_EQ(cli.Wait(kShortLimit), 2);
+  EXPECT_EQ(cli.Lines(), std::vector<std::string>{"--record: cannot write \"" + unwritable +
+                                                  "\": No such file or directory"});
+  EXPECT_TRUE(RunLogs().empty());
 }
 
 TEST(UpdaterCli, UsageErrorsEndWithTwo) {
@@ -150,7 +219,8 @@ TEST(UpdaterCli, UsageErrorsEndWithTwo) {
                                         {"--simulate=3"},
                                         {"--sim-profile", "fast"},
                                         {"--check", "--yes"},
-                                        {"--wait", "-1"}}) {
+                                        {"--wait", "-1"},
+                                        {"--record-full"}}) {
     ChildProcess cli(ORSA_UPDATER_CLI, args);
     EXPECT_EQ(cli.Wait(kShortLimit), 2) << args[0];
   }

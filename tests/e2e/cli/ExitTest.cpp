@@ -6,8 +6,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/common/process/ChildProcess.h"
+#include "tests/e2e/cli/StateHome.h"
 
 namespace orsa::testing {
 namespace {
@@ -17,6 +19,7 @@ constexpr std::chrono::seconds kExitLimit{60};
 
 constexpr char kClosed[] = "stand-in MIDI: closed for the exit";
 constexpr char kCallBlocks[] = "stand-in MIDI: a call blocks";
+constexpr char kLogNote[] = R"({"type":"message","text":"The session log is in )";
 constexpr char kStoppedDuringTheUpdate[] =
     "Stopped by the user during the update. The device may be left in update mode; running the "
     "updater again completes the update.";
@@ -71,9 +74,24 @@ TEST_P(ProgramExitTest, EndsWithItsStatusAndClosesTheMidiClientsAfterTheExitLine
   if (stalled) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), kCallBlocks), lines.end()) << cli.Output();
   }
+  // A run that ends in an error says where its log is, once, last before the exit line; a run
+  // that ends well, and a listing of the ports, which keeps no log, say nothing of it.
+  const bool listing = std::find(c.args.begin(), c.args.end(), "--list-ports") != c.args.end();
+  const bool error = c.status != 0 && c.status != 10;
+  const auto logNotes = std::count_if(
+      lines.begin(), exit, [](const std::string& l) { return l.rfind(kLogNote, 0) == 0; });
+  EXPECT_EQ(logNotes, error && !listing ? 1 : 0) << cli.Output();
+  if (logNotes == 1) {
+    const std::string& note = *(exit - 1);
+    ASSERT_EQ(note.rfind(kLogNote, 0), 0u) << cli.Output();
+    const std::filesystem::path log(
+        note.substr(sizeof kLogNote - 1, note.size() - sizeof kLogNote - 1));
+    EXPECT_EQ(log.parent_path(), RunLogFolderOfChildren()) << note;
+    EXPECT_TRUE(std::filesystem::is_regular_file(log)) << note;
+  }
   if (!c.lastNote.empty()) {
     const auto note = std::find_if(std::make_reverse_iterator(exit), lines.rend(), [](auto& l) {
-      return l.rfind(R"({"type":"message",)", 0) == 0;
+      return l.rfind(R"({"type":"message",)", 0) == 0 && l.rfind(kLogNote, 0) != 0;
     });
     ASSERT_NE(note, lines.rend()) << cli.Output();
     EXPECT_EQ(*note, R"({"type":"message","text":")" + c.lastNote + R"("})") << cli.Output();

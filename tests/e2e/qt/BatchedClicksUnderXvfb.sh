@@ -23,6 +23,8 @@ fi
 
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
+# The window's run logs go to the same private folder, not to the home folder.
+export XDG_STATE_HOME="$XDG_RUNTIME_DIR/state"
 pid=""
 cleanup() {
   if [ -n "$pid" ]; then

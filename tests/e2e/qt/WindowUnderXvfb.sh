@@ -15,6 +15,8 @@ fi
 # A runtime folder of its own: the single-instance lock lives there, apart from any other run.
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
+# The window's run logs go to the same private folder, not to the home folder.
+export XDG_STATE_HOME="$XDG_RUNTIME_DIR/state"
 first=""
 cleanup() {
   if [ -n "$first" ]; then

@@ -26,15 +26,21 @@ class MessageIds {
     std::vector<int> ids;
     ids.reserve(messages.size());
     for (const LoggedMessage* message : messages) {
-      const auto [at, added] =
-          ids_.try_emplace({message->length, message->head}, static_cast<int>(ids_.size()));
+      const auto [at, added] = ids_.try_emplace(Key(*message), static_cast<int>(ids_.size()));
       ids.push_back(at->second);
     }
     return ids;
   }
 
  private:
-  std::map<std::pair<size_t, std::vector<uint8_t>>, int> ids_;
+  // The bytes, or a block's number, length and checksum.
+  using MessageKey = std::pair<std::vector<uint8_t>, std::vector<uint32_t>>;
+  static MessageKey Key(const LoggedMessage& message) {
+    if (!message.block) return {message.bytes, {}};
+    return {{}, {message.block->block, message.block->length, message.block->checksum}};
+  }
+
+  std::map<MessageKey, int> ids_;
 };
 
 // For each message the device sent, whether the updater must have received it: those between the

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 
+#include "platform/session/SessionFormat.h"
 #include "tests/e2e/stress/ExchangeCheck.h"
 
 namespace orsa::testing {
@@ -14,7 +14,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kBlockLength = 532;
-constexpr size_t kTranscriptBytes = 32;  // the device's transcript cuts longer messages
 
 Bytes Command(uint8_t address, uint8_t command, uint8_t value) {
   return {0xF0, 0x43, 0x7D, 0x10, 0x58, 0x32, address, command, 0x00, value, 0xF7};
@@ -29,6 +28,11 @@ Bytes Block(uint8_t number) {
   return bytes;
 }
 
+Bytes Damaged(Bytes block) {
+  block[kBlockLength / 2] ^= 0x01;
+  return block;
+}
+
 const std::map<std::string, Bytes>& Vocabulary() {
   static const std::map<std::string, Bytes> words = {
       {"heartbeat", {0xF0, 0x43, 0x7D, 0x60, 0x4B, 0x56, 0x5A, 0x32, 0x00, 0xF7}},
@@ -41,52 +45,46 @@ const std::map<std::string, Bytes>& Vocabulary() {
       {"restart!", Command(0x70, 0x13, 0)},
       {"block0", Block(0)},
       {"block1", Block(1)},
+      {"block1-damaged", Damaged(Block(1))},
       {"ack", Command(0x70, 0x51, 0)},
       {"refusal", Command(0x70, 0x7F, 1)},
   };
   return words;
 }
 
-std::string Hex(const Bytes& bytes, size_t shown) {
-  std::string text;
-  for (size_t i = 0; i < shown; ++i) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-    text += hex;
-  }
-  return text;
-}
-
-// "send WORD" and "recv WORD" as the updater's trace shows them, among its other output.
-std::vector<std::string> UpdaterLog(const std::vector<std::string>& events) {
-  std::vector<std::string> lines = {"Connecting..."};
-  int ms = 600;
+// "send WORD" and "recv WORD" as a session recording shows them, after the header and among a
+// program's other output; the device's gives firmware blocks as their summaries.
+std::vector<std::string> SessionLog(const std::vector<std::string>& events, bool deviceSide,
+                                    const std::vector<std::string>& before) {
+  namespace ps = platform::session;
+  std::vector<std::string> lines = before;
+  lines.push_back(ps::FormatHeader({deviceSide ? "orsa-devsim 1.0" : "orsa-updater-cli 1.0", "2"}));
+  lines.push_back("1\t+\tORSA70M/ORSA70MX");
+  int64_t micros = 600;
   for (const std::string& event : events) {
     const Bytes& bytes = Vocabulary().at(event.substr(5));
-    const char* arrow = event.starts_with("send") ? "->" : "<-";
-    lines.push_back(std::to_string(ms++) + " ms  " + arrow + Hex(bytes, bytes.size()));
-  }
-  lines.push_back("info: Update is successfully completed.");
-  return lines;
-}
-
-// The same as the device's transcript shows them.
-std::vector<std::string> DeviceLog(const std::vector<std::string>& events) {
-  std::vector<std::string> lines = {"orsa-devsim: model '2' on port \"ORSA70M/ORSA70MX\""};
-  int ms = 1000;
-  for (const std::string& event : events) {
-    const Bytes& bytes = Vocabulary().at(event.substr(5));
-    char head[48];
-    std::snprintf(head, sizeof head, "%4d.%03d s  %s ", ms / 1000, ms % 1000,
-                  event.starts_with("send") ? "device -> host" : "host -> device");
-    ++ms;
-    std::string line = head + Hex(bytes, std::min(bytes.size(), kTranscriptBytes));
-    if (bytes.size() > kTranscriptBytes) {
-      line += " ... (" + std::to_string(bytes.size()) + " bytes)";
+    const bool fromThisSide = event.starts_with("send");
+    ps::SessionEvent line{
+        .micros = micros++,
+        .kind = fromThisSide != deviceSide ? ps::EventKind::kToDevice : ps::EventKind::kFromDevice,
+        .port = "ORSA70M/ORSA70MX"};
+    if (deviceSide && bytes.size() == kBlockLength) {
+      line.block = ps::SummarizeBlock(bytes[15], bytes);
+    } else {
+      line.bytes = bytes;
     }
-    lines.push_back(line);
+    lines.push_back(ps::FormatEvent(line));
+    if (!deviceSide) lines.push_back("Writing...");
   }
   return lines;
+}
+
+std::vector<std::string> UpdaterLog(const std::vector<std::string>& events) {
+  return SessionLog(events, false, {"Connecting..."});
+}
+
+std::vector<std::string> DeviceLog(const std::vector<std::string>& events) {
+  return SessionLog(events, true, {"orsa-devsim: model '2' on port \"ORSA70M/ORSA70MX\""});
 }
 
 struct ExchangeCase {
@@ -148,7 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"OwnBlockReadBack",
                      {"send version?", "recv version", "send block0", "recv block0"},
                      {"recv version?", "send version", "recv block0"},
-                     "its own request back: F0 43 7D 00 04 0C"},
+                     "its own request back: firmware block 0 (532 bytes"},
+        // The device's summary of a block tells one differing byte from what the updater sent.
+        ExchangeCase{
+            "BlockArrivedDamaged",
+            {"send block0", "recv ack", "send block1", "recv ack", "send follow-up"},
+            {"recv block0", "send ack", "recv block1-damaged", "send ack", "recv follow-up"},
+            "the updater sent firmware block 1 (532 bytes, checksum"},
         ExchangeCase{"HeartbeatLostBetweenRequests",
                      {"send follow-up", "send version?", "recv version", "send mode?", "recv mode",
                       "send follow-up"},

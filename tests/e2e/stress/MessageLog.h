@@ -1,43 +1,51 @@
 #pragma once
 // The System Exclusive messages that one update run's two programs logged, each in the order its
 // program saw them: the updater's trace (orsa-updater-cli --trace) and the simulated device's
-// transcript (orsa-devsim --verbose).
+// (orsa-devsim --verbose), both session recordings among the programs' other output lines.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/session/SessionFormat.h"
+
 namespace orsa::testing {
 
-// Enough leading bytes to tell any two different messages apart: all of a command or heartbeat
-// message, and of a bulk dump the component and the block. The device's transcript shows no more
-// than the first bytes of a long message.
-inline constexpr size_t kComparedBytes = 16;
-
+// A message as both logs can show it: a firmware block by its summary (the device's log gives no
+// more, and its checksum covers every byte), any other message in full.
 struct LoggedMessage {
-  bool sent = false;            // by the program that logged it; false: received
-  std::vector<uint8_t> head{};  // the first kComparedBytes bytes, or all of a shorter message
-  size_t length = 0;
+  bool sent = false;             // by the program that logged it; false: received
+  std::vector<uint8_t> bytes{};  // empty for a firmware block
+  std::optional<platform::session::BlockSummary> block{};
   size_t line = 0;  // index of its line in the log
 
   bool SameMessage(const LoggedMessage& other) const {
-    return length == other.length && head == other.head;
+    return bytes == other.bytes && block == other.block;
   }
 };
 
-// "<ms> ms  -> F0 ... F7" is sent, "<ms> ms  <- F0 ... F7" received; other lines are skipped.
-std::vector<LoggedMessage> ParseUpdaterTrace(const std::vector<std::string>& lines);
+// The messages of the session recording among `lines`, from its header on; other lines are
+// skipped. Directions are the host's in the recording: `deviceSide` makes "->" a received one.
+std::vector<LoggedMessage> ParseSessionLines(const std::vector<std::string>& lines,
+                                             bool deviceSide);
 
-// "  12.345 s  host -> device  F0 ... F7" is received, "device -> host" sent; a long message ends
-// in "... (<length> bytes)". Other lines are skipped.
-std::vector<LoggedMessage> ParseDeviceTranscript(const std::vector<std::string>& lines);
+inline std::vector<LoggedMessage> ParseUpdaterTrace(const std::vector<std::string>& lines) {
+  return ParseSessionLines(lines, false);
+}
+inline std::vector<LoggedMessage> ParseDeviceTranscript(const std::vector<std::string>& lines) {
+  return ParseSessionLines(lines, true);
+}
+
+// Whether `line` is a session recording's header or event line.
+bool IsSessionLine(const std::string& line);
 
 // A message that only the updater sends: a bulk dump, or a command message with a request
 // command (the device's replies have bit 6 of the command set).
 bool IsUpdaterRequest(const LoggedMessage& message);
 
-// "F0 43 7D ... F7", a long message cut after its compared bytes.
+// "F0 43 7D ... F7", a long message cut after its first bytes; a firmware block by its summary.
 std::string Describe(const LoggedMessage& message);
 
 // The two requests after which the device restarts and its ports vanish for a while: Main into

@@ -275,10 +275,6 @@ void AddLog(std::ostringstream& out, const char* title, const Lines& lines,
   }
 }
 
-bool IsTraceLine(const std::string& line) {
-  return line.find(" ms  -> ") != std::string::npos || line.find(" ms  <- ") != std::string::npos;
-}
-
 std::string Report(uint64_t seed, const RunPlan& plan, const RunResult& result,
                    const Lines& logFiles) {
   std::ostringstream out;
@@ -303,7 +299,7 @@ std::string Report(uint64_t seed, const RunPlan& plan, const RunResult& result,
 
   Lines output;
   for (const std::string& line : result.updater) {
-    if (!IsTraceLine(line)) output.push_back(line);
+    if (!IsSessionLine(line)) output.push_back(line);
   }
   AddLog(out, "updater output without its trace", output, {}, 0, kOutputLinesShown);
   AddLog(out, "updater log (output and trace)", result.updater, updaterLines, 0, kTailLines);
@@ -332,6 +328,8 @@ TEST(UpdateStressOverJack, EveryUpdateCompletesWhilePortsComeAndGo) {
   const std::filesystem::path folder = std::filesystem::absolute(kLogFolder);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  // The updaters' run logs stay with the test's, out of the user's state folder.
+  ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
 
   const auto end = Clock::now() + duration;
   int runs = 0;

@@ -22,13 +22,13 @@ namespace {
 
 using devsim::Component;
 using devsim::DeviceConfig;
-using devsim::Direction;
+using devsim::EventKind;
 
 // Address and command of the command messages the host sent, in order.
 std::vector<std::pair<uint8_t, uint8_t>> HostRequests(devsim::DeviceModel& device) {
   std::vector<std::pair<uint8_t, uint8_t>> requests;
   for (const devsim::TranscriptEntry& e : device.GetTranscript().Entries()) {
-    if (e.direction == Direction::ToDevice && e.bytes.size() == 11) {
+    if (e.kind == EventKind::kToDevice && e.bytes.size() == 11) {
       requests.emplace_back(e.bytes[6], e.bytes[7]);
     }
   }

@@ -93,7 +93,7 @@ TEST_F(UpdateRunTest, ModelOneWithDspUpToDateRewritesMainOnlyAndReportsEachStep)
   EXPECT_EQ(CommandsSent(kEraseCommand), std::vector<uint8_t>{kAddressMain});
   EXPECT_EQ(CommandsSent(kRestartCommand), std::vector<uint8_t>{kAddressMain});
   for (const devsim::TranscriptEntry& entry : Device().GetTranscript().Entries()) {
-    if (entry.direction == devsim::Direction::ToDevice && entry.bytes.size() == 11) {
+    if (entry.kind == devsim::EventKind::kToDevice && entry.bytes.size() == 11) {
       EXPECT_NE(entry.bytes[6], kAddressSub) << "no Sub step on a two-component model";
     }
   }

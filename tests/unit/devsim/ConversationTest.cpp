@@ -150,22 +150,47 @@ TEST(Conversation, ModelOneHasNoSub) {
             (std::vector<Bytes>{Reply(0x70, 0x7F, 5)}));
 }
 
-TEST(Conversation, TranscriptHoldsBothDirectionsWithTimes) {
-  DeviceConfig config;
+TEST(Conversation, TranscriptHoldsPortsAndMessagesAsSessionLines) {
+  DeviceConfig config{.model = '1'};
   config.profile.replyDelay = 5;
+  config.profile.rebootDuration = 1000;
   DeviceHarness h(config);
   h.clock.Advance(100);
   h.Ask(0x71, kCommandVersion, 0, 10);
+  h.Ask(0x70, kCommandMode, 1, 1000);  // Main reboots: the ports go and come back
+
+  std::vector<std::string> lines;
+  for (const TranscriptEntry& entry : h.device->GetTranscript().Entries()) {
+    lines.push_back(platform::session::FormatEvent(ToSessionEvent(entry, true)));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "0\t+\tORSA70M/ORSA70MX",
+                       "100000\t->\tORSA70M/ORSA70MX\tF0 43 7D 10 58 32 71 21 00 00 F7",
+                       "105000\t<-\tORSA70M/ORSA70MX\tF0 43 7D 10 58 32 71 61 00 63 F7",
+                       "110000\t->\tORSA70M/ORSA70MX\tF0 43 7D 10 58 32 70 00 00 01 F7",
+                       "110000\t-\tORSA70M/ORSA70MX",
+                       "1110000\t+\tORSA70M/ORSA70MX",
+                   }));
+}
+
+TEST(Conversation, TranscriptNamesEachPortOfAPairWithTwoNamesAndSummarizesBulkDumps) {
+  DeviceConfig config;
+  config.faults.outputNameSuffix = "-out";
+  DeviceHarness h(config);
+  const Bytes dump = EncodeBulkDump("DSPF", 3, Bytes(kBlockSize, 0x11));
+  h.Send(dump);
+
   const auto entries = h.device->GetTranscript().Entries();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].direction, Direction::ToDevice);
-  EXPECT_EQ(entries[0].time, 100);
-  EXPECT_EQ(entries[1].direction, Direction::FromDevice);
-  EXPECT_EQ(entries[1].time, 105);
-  EXPECT_EQ(FormatTranscriptLine(entries[1]),
-            "   0.105 s  device -> host  F0 43 7D 10 58 32 71 61 00 63 F7");
-  EXPECT_EQ(FormatTranscriptLine(entries[1], 4),
-            "   0.105 s  device -> host  F0 43 7D 10 ... (11 bytes)");
+  ASSERT_GE(entries.size(), 3u);
+  EXPECT_EQ(entries[0].port, "ORSA70M/ORSA70MX");
+  EXPECT_EQ(entries[1].kind, EventKind::kPortAppeared);
+  EXPECT_EQ(entries[1].port, "ORSA70M/ORSA70MX-out");
+  EXPECT_EQ(entries[2].port, "ORSA70M/ORSA70MX-out");
+  const platform::session::SessionEvent summary = ToSessionEvent(entries[2], true);
+  ASSERT_TRUE(summary.block.has_value());
+  EXPECT_EQ(*summary.block, platform::session::SummarizeBlock(3, dump));
+  EXPECT_TRUE(summary.bytes.empty());
+  EXPECT_EQ(ToSessionEvent(entries[2], false).bytes, dump);
 }
 
 TEST(TimingProfile, BlockDelaysAddUpToTheWriteDurations) {

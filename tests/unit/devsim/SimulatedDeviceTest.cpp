@@ -60,7 +60,7 @@ TEST(SimulatedDevice, RunsInRealTimeOnTheDispatcherThread) {
   host.Send(kHeartbeatRequest);
   ASSERT_TRUE(host.arrived.WaitFor(5000));
   EXPECT_EQ(host.Received()[0][7], '2');
-  EXPECT_EQ(device->GetTranscript().Size(), 2u);
+  EXPECT_EQ(device->GetTranscript().Size(), 3u);  // the ports appearing, the request, the answer
 }
 
 }  // namespace

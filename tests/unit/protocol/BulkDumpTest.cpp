@@ -94,6 +94,7 @@ TEST(BulkDump, LengthsAndBlockNumberBytes) {
     EXPECT_EQ(message[5], c.lengthLow);
     EXPECT_EQ(message[14], c.blockHigh);
     EXPECT_EQ(message[15], c.blockLow);
+    EXPECT_EQ(BulkDumpBlockNumber(message), c.block);
     // Every byte inside the frame is 7-bit, and the body with its checksum sums to 0 modulo 128.
     uint32_t sum = 0;
     for (size_t i = 1; i + 1 < message.size(); ++i) {
@@ -101,6 +102,21 @@ TEST(BulkDump, LengthsAndBlockNumberBytes) {
       if (i >= 6) sum += message[i];
     }
     EXPECT_EQ(sum % 128, 0u);
+  }
+}
+
+TEST(BulkDump, OnlyAWholeBulkDumpHasABlockNumber) {
+  const Bytes dump = Build(300, TagValue("DSPF"), {0x01, 0x82, 0x03}).message;
+  Bytes cut = dump;
+  cut.erase(cut.end() - 2);
+  Bytes otherTag = dump;
+  otherTag[9] = 0x33;  // "KVZ3"
+  Bytes command = {0xF0, 0x43, 0x7D, 0x10, 0x58, 0x32, 0x70, 0x21, 0x00, 0x00, 0xF7};
+  command.resize(dump.size(), 0x00);
+  command.back() = 0xF7;
+  for (const Bytes& message :
+       {cut, otherTag, command, Bytes(dump.begin(), dump.begin() + 19), Bytes{}}) {
+    EXPECT_EQ(BulkDumpBlockNumber(message), std::nullopt) << message.size();
   }
 }
 

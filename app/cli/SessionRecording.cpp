@@ -1,0 +1,97 @@
+#include "app/cli/SessionRecording.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "ProjectVersion.h"
+#include "app/RunLogs.h"
+#include "app/cli/Session.h"
+#include "protocol/BulkDump.h"
+
+namespace orsa::cli {
+
+namespace ps = platform::session;
+
+namespace {
+
+constexpr char kProgram[] = "orsa-updater-cli";
+// Room for the longest line with its break, so that each reaches standard error whole.
+constexpr size_t kTraceBuffer = ps::kMaxLineLength + 2;
+
+// Standard error for the trace, through a stream of its own whose buffer holds a whole line: the
+// writer flushes after each, so that every line goes out in one write and the report's lines on
+// standard output, which may share its pipe, never land inside one. Null when it cannot be had.
+ps::FilePtr TraceStream() {
+#ifdef _WIN32
+  const int copy = _dup(_fileno(stderr));
+  std::FILE* stream = copy < 0 ? nullptr : _fdopen(copy, "w");
+  if (copy >= 0 && stream == nullptr) _close(copy);
+#else
+  const int copy = ::dup(STDERR_FILENO);
+  std::FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "w");
+  if (copy >= 0 && stream == nullptr) ::close(copy);
+#endif
+  if (stream != nullptr) std::setvbuf(stream, nullptr, _IOFBF, kTraceBuffer);
+  return ps::FilePtr(stream);
+}
+
+}  // namespace
+
+bool EndsInError(int status) {
+  return status != kStatusDone && status != kStatusUsage && status != kStatusSecondInstance &&
+         status != kStatusUpdateAvailable;
+}
+
+bool SessionRecording::OpenRecord(const Options& options, std::string& error) {
+  if (!options.record) return true;
+  record_ = ps::CreatePrivateFile(*options.record, error);
+  return record_ != nullptr;
+}
+
+void SessionRecording::OpenRunLog() {
+  std::string error;
+  RunLog log = CreateRunLog(kProgram, error);
+  if (!log.file) {
+    std::fprintf(stderr, "%s: no session log is kept: %s\n", kProgram, error.c_str());
+    return;
+  }
+  runLog_ = std::move(log.path);
+  runLogFile_ = std::move(log.file);
+}
+
+std::shared_ptr<platform::midi::IMidiDriver> SessionRecording::Wrap(
+    std::shared_ptr<platform::midi::IMidiDriver> driver, const Options& options, char model) {
+  const ps::SessionHeader header{std::string(kProgram) + " " + kProjectVersion,
+                                 model == '\0' ? std::string() : std::string(1, model)};
+  SessionRecorder::Writers writers;
+  if (options.trace) {
+    if (ps::FilePtr trace = TraceStream())
+      writers.push_back(std::make_unique<ps::SessionWriter>(std::move(trace), header));
+    else
+      writers.push_back(std::make_unique<ps::SessionWriter>(stderr, header));
+  }
+  if (record_) {
+    writers.push_back(std::make_unique<ps::SessionWriter>(
+        std::move(record_), header, options.recordFull, &protocol::BulkDumpBlockNumber));
+  }
+  if (runLogFile_) {
+    writers.push_back(std::make_unique<ps::SessionWriter>(std::move(runLogFile_), header, false,
+                                                          &protocol::BulkDumpBlockNumber));
+  }
+  if (writers.empty()) return driver;
+  recorder_ = std::make_shared<SessionRecorder>(std::move(driver), std::move(writers));
+  return recorder_;
+}
+
+void SessionRecording::End(int status, IReport& report) {
+  if (EndsInError(status) && !runLog_.empty())
+    report.Note("The session log is in " + runLog_.string());
+  if (recorder_) recorder_->Finish();
+}
+
+}  // namespace orsa::cli
