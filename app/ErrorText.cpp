@@ -17,6 +17,8 @@ constexpr uint32_t kUnexpectedInformationText = 168;
 // Text numbers do not follow code order.
 constexpr std::pair<int32_t, uint32_t> kErrorTexts[] = {
     {error::kMidiOpen, 143},
+    {error::kDeviceInUse, 187},
+    {error::kDeviceAmbiguous, 188},
     {error::kNoHeartbeat, 144},
     {error::kNoVersionReply, 145},
     {error::kNoModeReply, 146},

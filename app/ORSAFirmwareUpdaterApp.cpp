@@ -1,5 +1,6 @@
 #include "app/ORSAFirmwareUpdaterApp.h"
 
+#include "app/DeviceLocks.h"
 #include "engine/UpdateEngine.h"
 #include "platform/Resources.h"
 #include "resources/StringTable.h"
@@ -17,14 +18,18 @@ std::wstring CORSAFirmwareUpdaterApp::Title() {
 }
 
 bool CORSAFirmwareUpdaterApp::InitInstance(const std::function<void()>& runWindow) {
-  instanceLock_ = std::make_unique<platform::SingleInstanceLock>(Title());
-  if (instanceLock_->AlreadyExisted()) return false;
+  if (singleInstance_) {
+    instanceLock_ = std::make_unique<platform::SingleInstanceLock>(Title());
+    if (instanceLock_->AlreadyExisted()) return false;
+  }
+  if (claimDevices_) ClaimDevicesByLock();
   runWindow();
   return true;
 }
 
 int CORSAFirmwareUpdaterApp::ExitInstance() {
   instanceLock_.reset();
+  SetDeviceClaim(nullptr);
   return 0;
 }
 

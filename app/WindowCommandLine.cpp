@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ProjectVersion.h"
+#include "app/DeviceOption.h"
 #include "platform/midi/DefaultDriver.h"
 #include "platform/midi/MidiDriver.h"
 
@@ -23,6 +24,20 @@ void AddWindowOptions(CLI::App& cli, WindowOptions& options) {
       ->check(CLI::IsMember({1, 2}));
   cli.add_flag("--measure-startup", options.measureStartup,
                "Print the time from start to the first drawn window, then close it");
+  cli.add_option_function<std::string>(
+         "--device",
+         [&options](const std::string& text) {
+           std::string problem;
+           options.device = DeviceChoiceFromText(text, problem);
+           if (!options.device) throw CLI::ValidationError("--device", problem);
+         },
+         kDeviceOptionHelp)
+      ->type_name("N|NAME");
+}
+
+void ApplyDeviceOptions(const WindowOptions& options, CORSAFirmwareUpdaterApp& app) {
+  if (options.device) ChooseDevice(*options.device);
+  if (options.simulatedModel != 0) app.UseOwnDevice();
 }
 
 std::unique_ptr<BuiltInDevice> StartSimulatedDevice(const WindowOptions& options) {

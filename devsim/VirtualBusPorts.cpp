@@ -10,7 +10,8 @@ std::wstring Widen(const std::string& name) {
 
 }  // namespace
 
-VirtualBusPorts::VirtualBusPorts(platform::midi::VirtualBus& bus) : bus_(bus) {}
+VirtualBusPorts::VirtualBusPorts(platform::midi::VirtualBus& bus, std::string unit)
+    : bus_(bus), unit_(Widen(unit)) {}
 
 VirtualBusPorts::~VirtualBusPorts() {
   Withdraw();
@@ -19,11 +20,14 @@ VirtualBusPorts::~VirtualBusPorts() {
 void VirtualBusPorts::Publish(const PortNames& names, Receiver receiver) {
   std::lock_guard lock(mutex_);
   if (!names.hostInput.empty() && !hostInput_)
-    hostInput_ = bus_.AddHostInput(Widen(names.hostInput));
+    hostInput_ = bus_.AddHostInput(Widen(names.hostInput), unit_);
   if (!names.hostOutput.empty() && !hostOutput_) {
     hostOutput_ = bus_.AddHostOutput(
-        Widen(names.hostOutput), [receiver = std::move(receiver)](
-                                     const std::vector<uint8_t>& message) { receiver(message); });
+        Widen(names.hostOutput),
+        [receiver = std::move(receiver)](const std::vector<uint8_t>& message) {
+          receiver(message);
+        },
+        unit_);
   }
 }
 

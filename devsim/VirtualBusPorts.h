@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "devsim/DevicePorts.h"
 #include "platform/midi/virtual/VirtualBus.h"
@@ -12,8 +13,9 @@ namespace orsa::devsim {
 
 class VirtualBusPorts final : public IDevicePorts {
  public:
-  // The bus must outlive the ports.
-  explicit VirtualBusPorts(platform::midi::VirtualBus& bus);
+  // The bus must outlive the ports. A `unit` key has the host tell this device's ports from
+  // another device's of the same name.
+  explicit VirtualBusPorts(platform::midi::VirtualBus& bus, std::string unit = {});
   ~VirtualBusPorts() override;
 
   void Publish(const PortNames& names, Receiver receiver) override;
@@ -23,6 +25,7 @@ class VirtualBusPorts final : public IDevicePorts {
 
  private:
   platform::midi::VirtualBus& bus_;
+  const std::wstring unit_;
   mutable std::mutex mutex_;
   std::optional<platform::midi::VirtualBus::PortId> hostInput_;
   std::optional<platform::midi::VirtualBus::PortId> hostOutput_;

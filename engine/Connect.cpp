@@ -2,6 +2,7 @@
 #include "engine/NotifyWindow.h"
 #include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
+#include "midi/DeviceChoice.h"
 #include "midi/DeviceDiscovery.h"
 #include "platform/Clock.h"
 #include "platform/GenericException.h"
@@ -18,6 +19,8 @@ bool CUpdateEngine::FindAndOpenNewDevice() {
   // Once the input has stopped, no heartbeat of the earlier device can arrive after the reset.
   CloseDevicePorts();
   protocol.ForgetDevice();
+  // Another unit may be connected now; the reconnections of a run keep looking for this one.
+  ForgetChosenDevice();
   return FindAndOpenDevice();
 }
 

@@ -1,7 +1,10 @@
 #include "midi/DeviceDiscovery.h"
 
-#include <string>
+#include <optional>
 #include <vector>
+
+#include "midi/DeviceChoice.h"
+#include "midi/DeviceSelection.h"
 
 namespace orsa {
 
@@ -13,22 +16,15 @@ void CloseDevicePorts() {
 
 bool FindAndOpenDevice(InputHandler handler, void* context) {
   CloseDevicePorts();
+  const std::vector<DevicePortPair> listed = ListDevicePortPairs();
+  const std::optional<DevicePortPair> pair = SelectDevicePortPair(listed);
+  if (!pair) return false;
+  ClaimDevicePortPair(*pair);
   CMidiPortManager& ports = MidiPortManager();
-  std::vector<std::wstring> inputs;
-  ports.EnumerateInputNames(inputs);
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].find(kDeviceMarker) == std::wstring::npos) continue;
-    // Listed afresh for each candidate: the device may have come or gone meanwhile.
-    std::vector<std::wstring> outputs;
-    ports.EnumerateOutputNames(outputs);
-    for (size_t j = 0; j < outputs.size(); ++j) {
-      if (outputs[j] != inputs[i]) continue;
-      ports.StartInputPort(static_cast<uint32_t>(i), handler, context);
-      ports.OpenOutputPort(static_cast<uint32_t>(j));
-      return true;
-    }
-  }
-  return false;
+  ports.StartInputPort(pair->input, handler, context);
+  ports.OpenOutputPort(pair->output);
+  RememberOpenedPair(*pair, listed);
+  return true;
 }
 
 }  // namespace orsa

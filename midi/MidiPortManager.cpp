@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "midi/ErrorCodes.h"
 #include "platform/Clock.h"
@@ -82,6 +83,30 @@ void CMidiPortManager::EnumerateOutputNames(std::vector<std::wstring>& names) {
     std::wstring name;
     driver->OutputName(id, name);
     names.push_back(ListedPortName(name));
+  }
+}
+
+void CMidiPortManager::EnumerateInputPorts(std::vector<ListedMidiPort>& ports) {
+  auto driver = pm::CurrentDriver();
+  uint32_t count = driver->InputCount();
+  for (uint32_t id = 0; id < count; ++id) {
+    ListedMidiPort port;
+    driver->InputName(id, port.name);
+    port.name = ListedPortName(port.name);
+    driver->InputIdentity(id, port.identity);
+    ports.push_back(std::move(port));
+  }
+}
+
+void CMidiPortManager::EnumerateOutputPorts(std::vector<ListedMidiPort>& ports) {
+  auto driver = pm::CurrentDriver();
+  uint32_t count = driver->OutputCount();
+  for (uint32_t id = 0; id < count; ++id) {
+    ListedMidiPort port;
+    driver->OutputName(id, port.name);
+    port.name = ListedPortName(port.name);
+    driver->OutputIdentity(id, port.identity);
+    ports.push_back(std::move(port));
   }
 }
 

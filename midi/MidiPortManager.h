@@ -19,6 +19,12 @@ namespace orsa {
 // bytes are valid only during the call.
 using InputHandler = void (*)(void* context, const uint8_t* bytes, uint32_t length);
 
+// One port as listed: its name under the "-1" rule, and the MIDI system's own identity of it.
+struct ListedMidiPort {
+  std::wstring name;
+  platform::midi::PortIdentity identity;
+};
+
 class CMidiPortManager {
  public:
   static constexpr uint32_t kReceiveBufferSize = 512;
@@ -31,6 +37,10 @@ class CMidiPortManager {
   // One entry per device id, in id order, appended to `names`; see the "-1" rule in the source.
   void EnumerateInputNames(std::vector<std::wstring>& names);
   void EnumerateOutputNames(std::vector<std::wstring>& names);
+  // The same listing with each port's identity, from one listing of the driver, so that names and
+  // identities describe the same ports.
+  void EnumerateInputPorts(std::vector<ListedMidiPort>& ports);
+  void EnumerateOutputPorts(std::vector<ListedMidiPort>& ports);
 
   // Opens the input (closing any open one first) without starting reception; returns the
   // driver's result.

@@ -1,34 +1,16 @@
-#include "platform/SingleInstance.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "platform/LockFolder.h"
+#include "platform/SingleInstance.h"
+
 namespace orsa::platform {
 namespace {
-
-// The lock lives in the user's own runtime directory, never in a shared, world-writable folder
-// where another user could take the name first.
-std::filesystem::path LockDirectory() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0) {
-    struct stat info {};
-    if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
-      return runtime;
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0) {
-    std::filesystem::path dir = std::filesystem::path(home) / ".cache";
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    return dir;
-  }
-  return {};
-}
 
 std::string LockFileName(const std::wstring& name) {
   std::string file;
@@ -42,7 +24,7 @@ std::string LockFileName(const std::wstring& name) {
 }  // namespace
 
 SingleInstanceLock::SingleInstanceLock(const std::wstring& name) {
-  std::filesystem::path dir = LockDirectory();
+  std::filesystem::path dir = PrivateLockFolder();
   if (dir.empty()) {
     // Nowhere safe to keep the lock: run rather than refuse to start.
     acquired_ = true;

@@ -8,7 +8,7 @@
 namespace orsa::resources {
 namespace {
 
-constexpr std::array<StringEntry, 45> kStrings{{
+constexpr std::array<StringEntry, 47> kStrings{{
     {143, L"MIDI Open Error."},
     {144, L"No Response to Heart Beat Request."},
     {145, L"No Response to Version Confirmation Request."},
@@ -53,6 +53,10 @@ constexpr std::array<StringEntry, 45> kStrings{{
     {184, L"Your firmware is up to date."},
     {185, L"This updater does not support a trial product."},
     {186, L"Aborted."},
+    {187, L"The device is being updated by another updater."},
+    {188,
+     L"The device cannot be told apart from another device of the same name. Choose it by its "
+     L"number in the device list."},
     {57344, L"ORSA Kestrel Updater"},
 }};
 

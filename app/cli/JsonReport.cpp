@@ -1,5 +1,5 @@
 // The report for scripts: one JSON object a line on standard output, for every state change,
-// notification, box, status and version line, and the exit status.
+// notification, box, status and version line, listed port and device, and the exit status.
 
 #include <cstdio>
 #include <mutex>
@@ -98,9 +98,29 @@ class JsonReport final : public IReport {
              const std::vector<std::wstring>& outputs) override {
     Emit("ports", R"("inputs":)" + List(inputs) + R"(,"outputs":)" + List(outputs));
   }
+  void Device(const ListedDevice& device) override {
+    std::string components = "[";
+    for (const ListedComponent& component : device.components) {
+      if (components.size() > 1) components += ',';
+      components += R"({"component":)" + std::to_string(component.kind) + R"(,"name":)" +
+                    Quoted(component.name) + R"(,"installed":)" +
+                    VersionNumber(component.installed) + R"(,"new":)" +
+                    VersionNumber(component.newVersion) + "}";
+    }
+    components += "]";
+    const std::string model =
+        device.model ? JsonString(std::string(1, *device.model)) : std::string("null");
+    Emit("device", R"("number":)" + std::to_string(device.number) + R"(,"name":)" +
+                       Quoted(device.name) + R"(,"input":)" + Quoted(device.input) +
+                       R"(,"output":)" + Quoted(device.output) + R"(,"inUse":)" +
+                       Bool(device.inUse) + R"(,"answered":)" + Bool(device.answered) +
+                       R"(,"model":)" + model + R"(,"components":)" + components + R"(,"tried":)" +
+                       (device.tried.empty() ? "null" : Quoted(device.tried)));
+  }
   void Exit(int status) override { Emit("exit", R"("status":)" + std::to_string(status)); }
 
  private:
+  static std::string Bool(bool value) { return value ? "true" : "false"; }
   static std::string List(const std::vector<std::wstring>& names) {
     std::string json = "[";
     for (size_t i = 0; i < names.size(); ++i) {

@@ -8,7 +8,9 @@
 
 #include "ProjectVersion.h"
 #include "app/BuiltInDevice.h"
+#include "app/DeviceLocks.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
+#include "app/cli/DeviceList.h"
 #include "app/cli/Interrupts.h"
 #include "app/cli/Options.h"
 #include "app/cli/ProgramExit.h"
@@ -18,6 +20,7 @@
 #include "app/cli/SystemMidi.h"
 #include "app/cli/Terminal.h"
 #include "engine/UpdateEngine.h"
+#include "midi/DeviceChoice.h"
 #include "midi/MidiPortManager.h"
 #include "platform/midi/MidiDriver.h"
 
@@ -43,19 +46,23 @@ int RunUpdater(const Options& options, IReport& report, ProgramExit& programExit
     session.wait = std::chrono::milliseconds(static_cast<int64_t>(*options.waitSeconds * 1000));
 
   CORSAFirmwareUpdaterApp app;
-  if (options.listPorts) {
-    ListPorts(report);
+  if (options.listPorts || options.listDevices) {
+    if (options.listPorts) ListPorts(report);
+    if (options.listDevices) {
+      if (!options.simulate) ClaimDevicesByLock();
+      ListDevices(report);
+      SetDeviceClaim(nullptr);
+    }
     DestroyUpdateEngine();
     return programExit.Orderly(kStatusDone);
   }
+  // Several terminal updaters may run at once, each on a unit of its own.
+  app.AllowOtherInstances();
+  if (options.simulate) app.UseOwnDevice();
+  if (options.device) ChooseDevice(*options.device);
   int status = kStatusDone;
-  const bool ran = app.InitInstance([&] { status = Session(session, report, programExit).Run(); });
+  app.InitInstance([&] { status = Session(session, report, programExit).Run(); });
   app.ExitInstance();
-  // Beside another instance: one line for a person, on standard error, and no report at all.
-  if (!ran) {
-    std::fprintf(stderr, "orsa-updater-cli: another instance of the updater is running.\n");
-    return programExit.Orderly(kStatusSecondInstance, ProgramExit::ExitLine::kOmitted);
-  }
   return programExit.Orderly(status);
 }
 
@@ -82,7 +89,7 @@ int main(int argc, char** argv) {
                  error.c_str());
     return kStatusUsage;
   }
-  if (!options.listPorts) recording.OpenRunLog();
+  if (!options.listPorts && !options.listDevices) recording.OpenRunLog();
 
   const std::unique_ptr<IReport> report =
       SealedAtExit(options.json ? CreateJsonReport() : CreateTextReport(OutputIsTerminal()));

@@ -1,8 +1,10 @@
 #include "app/cli/Options.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
+#include "app/DeviceOption.h"
 #include "app/RunLogs.h"
 #include "app/cli/Interrupts.h"
 #include "app/cli/Session.h"
@@ -40,7 +42,7 @@ std::string ExitStatuses() {
       {kStatusUsage, "wrong usage"},
       {kStatusUnsupported, "the device's installed firmware is not supported"},
       {kStatusNoDevice, "no device found within --wait"},
-      {kStatusSecondInstance, "another instance of the updater is running"},
+      {kStatusDeviceInUse, "the device is being updated by another updater"},
       {kStatusDeviceNotBack,
        "the restarting device did not come back within --wait; it may be left in update mode,\n"
        "       and running the updater again completes the update"},
@@ -62,9 +64,19 @@ std::string RunLogText() {
 #else
   const std::string folder = "$XDG_STATE_HOME/orsa-updater (else ~/.local/state/orsa-updater)";
 #endif
-  return "Every run but --list-ports keeps a log of its session with the device in\n" + folder +
-         ", the newest " + std::to_string(kKeptRunLogs) +
+  return "Every run but --list-ports and --list-devices keeps a log of its session with the device "
+         "in\n" +
+         folder + ", the newest " + std::to_string(kKeptRunLogs) +
          "\nof them; a run that ends in an error says where its log is.";
+}
+
+// --device: a number or a name, as DeviceChoiceFromText reads it.
+std::function<void(const std::string&)> ChoosingDevice(Options& options) {
+  return [&options](const std::string& text) {
+    std::string problem;
+    options.device = DeviceChoiceFromText(text, problem);
+    if (!options.device) throw CLI::ValidationError("--device", problem);
+  };
 }
 
 }  // namespace
@@ -89,13 +101,23 @@ void AddOptions(CLI::App& app, Options& options) {
       ->capture_default_str();
   auto* listPorts =
       app.add_flag("--list-ports", options.listPorts, "List the MIDI input and output ports");
+  auto* listDevices = app.add_flag("--list-devices", options.listDevices,
+                                   "List the connected devices, numbered, each with its ports, "
+                                   "model and versions, or why they were not read")
+                          ->excludes(listPorts);
+  app.add_option_function<std::string>("--device", ChoosingDevice(options), kDeviceOptionHelp)
+      ->type_name("N|NAME")
+      ->excludes(listPorts)
+      ->excludes(listDevices);
   auto* yes = app.add_flag("--yes", options.yes,
                            "Update without asking, acknowledge every box, and end after "
-                           "completion or the first error");
+                           "completion or the first error")
+                  ->excludes(listDevices);
   app.add_flag("--check", options.check,
                "Connect, show the installed and the new versions, and end")
       ->excludes(yes)
-      ->excludes(listPorts);
+      ->excludes(listPorts)
+      ->excludes(listDevices);
   app.add_option_function<double>(
          "--wait", [&options](double seconds) { options.waitSeconds = seconds; },
          "Give up when no device has been found within SECONDS (" + WaitRange() +

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "midi/DeviceChoice.h"
+
 namespace orsa::cli {
 
 struct Options {
@@ -14,6 +16,9 @@ struct Options {
   std::string simProfile = "fast";
   std::string midiApi = "auto";
   bool listPorts = false;
+  bool listDevices = false;
+  // The unit to work on when several are connected; the first listed without one.
+  std::optional<DeviceChoice> device;
   bool yes = false;
   bool check = false;
   std::optional<double> waitSeconds;

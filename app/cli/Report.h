@@ -31,6 +31,29 @@ struct VersionLineReport {
   std::optional<int32_t> newVersion;
 };
 
+// One unit of the device list, as --list-devices shows it.
+struct ListedComponent {
+  int32_t kind = 0;   // 0 Main, 1 DSP, 2 Sub
+  std::wstring name;  // the component's label, e.g. "Main"
+  // Versions in hundredths (110 is v1.10); none when not known.
+  std::optional<int32_t> installed;
+  std::optional<int32_t> newVersion;
+};
+
+struct ListedDevice {
+  size_t number = 0;  // from 1, what --device takes
+  std::wstring name;
+  std::wstring input, output;  // the MIDI system's full port names
+  // Another updater holds the unit: it was not read.
+  bool inUse = false;
+  // The unit gave its heartbeat; `model` and `components` are known.
+  bool answered = false;
+  std::optional<char> model;                // '1' or '2'
+  std::vector<ListedComponent> components;  // Main first
+  // When the unit was not read (or not wholly): what was tried.
+  std::wstring tried;
+};
+
 class IReport {
  public:
   virtual ~IReport() = default;
@@ -51,6 +74,7 @@ class IReport {
   virtual void Note(const std::string& text) = 0;
   virtual void Ports(const std::vector<std::wstring>& inputs,
                      const std::vector<std::wstring>& outputs) = 0;
+  virtual void Device(const ListedDevice& device) = 0;
   virtual void Exit(int status) = 0;
 };
 

@@ -47,6 +47,9 @@ class SealedReport final : public IReport {
              const std::vector<std::wstring>& outputs) override {
     Pass([&](IReport& r) { r.Ports(inputs, outputs); });
   }
+  void Device(const ListedDevice& device) override {
+    Pass([&](IReport& r) { r.Device(device); });
+  }
   void Exit(int status) override {
     std::lock_guard lock(mutex_);
     if (sealed_) return;

@@ -4,12 +4,15 @@
 #include <iostream>
 #include <string>
 
+#include "app/DeviceLocks.h"
 #include "app/DialogControls.h"
 #include "app/cli/Interrupts.h"
 #include "engine/ErrorCodes.h"
 #include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
+#include "midi/ErrorCodes.h"
 #include "midi/MidiPortManager.h"
+#include "platform/TextConversion.h"
 
 namespace orsa::cli {
 namespace {
@@ -19,6 +22,14 @@ using State = ORSAFirmwareUpdater_Dialog::State;
 // How long the window's thread waits for a message before it looks at the redraw and the
 // deadline again.
 constexpr int kIdleSliceMillis = 50;
+
+std::string DeviceInUseLine() {
+  const std::optional<DevicePortPair> unit = DeviceRefusedAsInUse();
+  if (!unit) return "orsa-updater-cli: the device is being updated by another updater.";
+  return "orsa-updater-cli: the device \"" + platform::Utf8FromWide(unit->name) + "\" (" +
+         platform::Utf8FromWide(unit->inputFullName) + ", " +
+         platform::Utf8FromWide(unit->outputFullName) + ") is being updated by another updater.";
+}
 
 std::optional<std::string> ReadLine() {
   std::string line;
@@ -113,6 +124,14 @@ void Session::OnStateChanged(State state) {
 }
 
 void Session::OnBox(const DialogBox& box) {
+  // Another updater works on the unit: one line for a person, and the program ends.
+  if (box.code == error::kDeviceInUse) {
+    report_.EndProgress();
+    std::fprintf(stderr, "%s\n", DeviceInUseLine().c_str());
+    std::fflush(stderr);
+    if (!status_) status_ = kStatusDeviceInUse;
+    return;
+  }
   // Only this front end bounds the search for a restarting device; its end is no device error.
   if (box.code == error::kRestartedDeviceMissing) {
     report_.EndProgress();

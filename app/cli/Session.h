@@ -21,7 +21,8 @@ inline constexpr int kStatusError = 1;
 inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusUnsupported = 3;
 inline constexpr int kStatusNoDevice = 4;
-inline constexpr int kStatusSecondInstance = 5;
+// The device chosen is being updated by another updater.
+inline constexpr int kStatusDeviceInUse = 5;
 // The device did not come back from a restart within the wait; it may be left in update mode.
 inline constexpr int kStatusDeviceNotBack = 6;
 inline constexpr int kStatusUpdateAvailable = 10;

@@ -43,7 +43,7 @@ ps::FilePtr TraceStream() {
 }  // namespace
 
 bool EndsInError(int status) {
-  return status != kStatusDone && status != kStatusUsage && status != kStatusSecondInstance &&
+  return status != kStatusDone && status != kStatusUsage && status != kStatusDeviceInUse &&
          status != kStatusUpdateAvailable;
 }
 

@@ -11,20 +11,18 @@ bool IsTimeLabel(int32_t id) {
   return id == kIdElapsed || id == kIdPercent || id == kIdRemaining;
 }
 
-// "Main :  v1.00 ..." -> "Main".
+}  // namespace
+
 std::wstring ComponentLabel(const std::wstring& line) {
   std::wstring label = line.substr(0, line.find(L':'));
   while (!label.empty() && label.back() == L' ') label.pop_back();
   return label;
 }
 
-// A version the device or an image reports, as the window would show it; none when not known.
 std::optional<int32_t> ShownVersion(int32_t version) {
   if (version < 0 || !VersionKnown(version)) return std::nullopt;
   return version;
 }
-
-}  // namespace
 
 int32_t TerminalView::VersionLineKind(int32_t id) {
   for (int32_t kind = 0; kind < static_cast<int32_t>(std::size(kVersionLineIds)); ++kind)

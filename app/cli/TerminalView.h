@@ -15,6 +15,11 @@
 
 namespace orsa::cli {
 
+// The component's label in a version line: "Main :  v1.00 ..." -> "Main".
+std::wstring ComponentLabel(const std::wstring& line);
+// A version the device or an image reports, as the window would show it; none when not known.
+std::optional<int32_t> ShownVersion(int32_t version);
+
 class TerminalView final : public IUpdaterView {
  public:
   TerminalView(IReport& report, platform::IWindow& window) : report_(report), timer_(window) {}

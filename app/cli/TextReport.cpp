@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/StatusTexts.h"
 #include "app/cli/Report.h"
 #include "platform/TextConversion.h"
 
@@ -18,6 +19,8 @@ constexpr int kBarWidth = 24;
 // The progress line is redrawn at most ten times a second.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 constexpr char kClearLine[] = "\r\x1b[K";
+// Shown as "v?.??".
+constexpr int32_t kNoVersion = 0;
 
 class TextReport final : public IReport {
  public:
@@ -79,9 +82,36 @@ class TextReport final : public IReport {
     std::fflush(stdout);
   }
 
+  // "1  NAME", then its ports, then its model and versions or why they were not read.
+  void Device(const ListedDevice& device) override {
+    std::string text = std::to_string(device.number) + "  " + Utf8FromWide(device.name) + "\n";
+    text += "   ports: " + Utf8FromWide(device.input) + " (input), " + Utf8FromWide(device.output) +
+            " (output)\n";
+    if (device.inUse) {
+      text += "   in use by another updater, not read\n";
+    } else if (device.answered) {
+      text += "   model " + std::string(1, device.model.value_or('?')) + ":";
+      const char* separator = " ";
+      for (const ListedComponent& component : device.components) {
+        text += separator + Utf8FromWide(component.name) + " " + Shown(component.installed) +
+                " -> " + Shown(component.newVersion);
+        separator = ", ";
+      }
+      text += "\n";
+    }
+    if (!device.inUse && !device.tried.empty())
+      text += std::string(device.answered ? "   not wholly read: " : "   did not answer: ") +
+              Utf8FromWide(device.tried) + "\n";
+    Line(text.substr(0, text.size() - 1));
+  }
+
   void Exit(int) override { EndProgress(); }
 
  private:
+  static std::string Shown(const std::optional<int32_t>& version) {
+    return Utf8FromWide(VersionText(version.value_or(kNoVersion)));
+  }
+
   // A line of its own; the progress line, if shown, is drawn again below it.
   void Line(const std::string& text) {
     std::lock_guard lock(mutex_);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
       static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
 
   orsa::CORSAFirmwareUpdaterApp app;
+  orsa::ApplyDeviceOptions(options, app);
   app.InitInstance([&] {
     orsa::qt::UpdaterWindow window;
     orsa::qt::FirstPaintProbe probe(window, [&] {

@@ -56,6 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   bool windowFailed = false;
   orsa::CORSAFirmwareUpdaterApp app;
+  orsa::ApplyDeviceOptions(options, app);
   app.InitInstance([&] {
     orsa::win32::UpdaterWindow window;
     if (options.measureStartup) {

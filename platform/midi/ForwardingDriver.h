@@ -19,6 +19,12 @@ class ForwardingDriver : public IMidiDriver {
   MidiResult OutputName(uint32_t id, std::wstring& name) override {
     return Target(false).OutputName(id, name);
   }
+  MidiResult InputIdentity(uint32_t id, PortIdentity& identity) override {
+    return Target(false).InputIdentity(id, identity);
+  }
+  MidiResult OutputIdentity(uint32_t id, PortIdentity& identity) override {
+    return Target(false).OutputIdentity(id, identity);
+  }
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
                        void* instance) override {
     return Target(false).OpenInput(port, id, callback, instance);

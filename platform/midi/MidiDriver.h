@@ -73,6 +73,14 @@ using MidiInProc = void (*)(MidiInHandle port, uint32_t message, void* instance,
 using MidiOutProc = void (*)(MidiOutHandle port, uint32_t message, void* instance, uintptr_t param1,
                              uintptr_t param2);
 
+// Who a port is in the MIDI system's own terms: its full name there, and the unit it belongs to.
+// `unit` is equal for the input and the output of one unit and differs between units wherever the
+// system can tell them apart.
+struct PortIdentity {
+  std::wstring fullName;
+  std::wstring unit;
+};
+
 class IMidiDriver {
  public:
   virtual ~IMidiDriver() = default;
@@ -83,6 +91,18 @@ class IMidiDriver {
   virtual MidiResult InputName(uint32_t id, std::wstring& name) = 0;
   virtual uint32_t OutputCount() = 0;
   virtual MidiResult OutputName(uint32_t id, std::wstring& name) = 0;
+  // The port's identity in the last listing; a system that tells no more than the name gives the
+  // reported name for both fields.
+  virtual MidiResult InputIdentity(uint32_t id, PortIdentity& identity) {
+    const MidiResult result = InputName(id, identity.fullName);
+    identity.unit = identity.fullName;
+    return result;
+  }
+  virtual MidiResult OutputIdentity(uint32_t id, PortIdentity& identity) {
+    const MidiResult result = OutputName(id, identity.fullName);
+    identity.unit = identity.fullName;
+    return result;
+  }
 
   // Input. Nothing is delivered before Start. A System Exclusive message is delivered through
   // the queued headers, in pieces of at most a header's length; one arriving while no header is

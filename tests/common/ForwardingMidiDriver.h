@@ -27,6 +27,12 @@ class ForwardingMidiDriver : public platform::midi::IMidiDriver {
   MidiResult OutputName(uint32_t id, std::wstring& name) override {
     return inner_->OutputName(id, name);
   }
+  MidiResult InputIdentity(uint32_t id, platform::midi::PortIdentity& identity) override {
+    return inner_->InputIdentity(id, identity);
+  }
+  MidiResult OutputIdentity(uint32_t id, platform::midi::PortIdentity& identity) override {
+    return inner_->OutputIdentity(id, identity);
+  }
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, platform::midi::MidiInProc callback,
                        void* instance) override {
     return inner_->OpenInput(port, id, callback, instance);

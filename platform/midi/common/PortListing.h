@@ -22,6 +22,10 @@ template <typename Identity>
 struct ListedPort {
   Identity identity;
   std::string name;  // UTF-8, as the system reports it
+  // UTF-8: the system's full name of the port, and the key of the unit it belongs to (see
+  // PortIdentity); either empty means the name.
+  std::string fullName{};
+  std::string unit{};
 };
 
 template <typename Identity>
@@ -40,6 +44,17 @@ class PortListing {
     const auto& ports = Of(direction);
     if (id >= ports.size()) return kBadDeviceId;
     name = platform::WideFromUtf8(ports[id].name);
+    return kNoError;
+  }
+
+  MidiResult Describe(Direction direction, uint32_t id, PortIdentity& described) {
+    described = {};
+    std::lock_guard lock(mutex_);
+    const auto& ports = Of(direction);
+    if (id >= ports.size()) return kBadDeviceId;
+    const ListedPort<Identity>& port = ports[id];
+    described.fullName = platform::WideFromUtf8(port.fullName.empty() ? port.name : port.fullName);
+    described.unit = platform::WideFromUtf8(port.unit.empty() ? port.name : port.unit);
     return kNoError;
   }
 

@@ -36,6 +36,12 @@ class WholeMessageDriver : public IMidiDriver {
   MidiResult OutputName(uint32_t id, std::wstring& name) override {
     return listing_.Name(Direction::kOutput, id, name);
   }
+  MidiResult InputIdentity(uint32_t id, PortIdentity& identity) override {
+    return listing_.Describe(Direction::kInput, id, identity);
+  }
+  MidiResult OutputIdentity(uint32_t id, PortIdentity& identity) override {
+    return listing_.Describe(Direction::kOutput, id, identity);
+  }
 
   MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
     if (Find(port) == nullptr) return kInvalidHandle;

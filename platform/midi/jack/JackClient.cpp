@@ -78,7 +78,7 @@ std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags,
     // Gone since the list was made, or one of ours.
     if (port == nullptr || jack_port_is_mine(client_, port)) continue;
     if (std::string_view(*name).starts_with(sibling.Prefix())) continue;
-    listed.push_back({*name, jack_port_short_name(port)});
+    listed.push_back({*name, jack_port_short_name(port), *name, {}});
   }
   return listed;
 }

@@ -9,6 +9,7 @@
 #include "platform/midi/jack/BridgedPortName.h"
 #include "platform/midi/jack/JackClient.h"
 #include "platform/midi/jack/JackPorts.h"
+#include "platform/midi/jack/JackUnitKey.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -120,7 +121,10 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
           direction == Direction::kInput ? JackPortIsOutput : JackPortIsInput, *clients.send);
     }
     // Only the name shown changes; the port is still opened by its full JACK name.
-    for (ListedPort<std::string>& port : listed) port.name = BridgedPortName(port.name, direction);
+    for (ListedPort<std::string>& port : listed) {
+      port.name = BridgedPortName(port.name, direction);
+      port.unit = JackUnitKey(port.fullName, port.name);
+    }
     return listed;
   }
 

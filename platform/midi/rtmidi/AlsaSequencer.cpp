@@ -65,9 +65,10 @@ void AlsaSequencer::ForEachPort(Visit visit) {
     const int id = snd_seq_client_info_get_client(client);
     if (id == kSystemClient) continue;
     const int pid = snd_seq_client_info_get_pid(client);
+    const std::string clientName = snd_seq_client_info_get_name(client);
     snd_seq_port_info_set_client(port, id);
     snd_seq_port_info_set_port(port, -1);
-    while (snd_seq_query_next_port(seq_, port) >= 0) visit(pid, port);
+    while (snd_seq_query_next_port(seq_, port) >= 0) visit(pid, clientName, port);
   }
 }
 
@@ -75,12 +76,15 @@ std::vector<ListedPort<AlsaAddress>> AlsaSequencer::List(bool readable) {
   std::vector<ListedPort<AlsaAddress>> listed;
   std::lock_guard lock(mutex_);
   const int self = getpid();
-  ForEachPort([&](int pid, snd_seq_port_info_t* port) {
+  ForEachPort([&](int pid, const std::string& clientName, snd_seq_port_info_t* port) {
     if (pid == self) return;
     if (!Has(snd_seq_port_info_get_capability(port), readable ? kReadable : kWritable)) return;
     if ((snd_seq_port_info_get_type(port) & kMidiTypes) == 0) return;
-    listed.push_back({{snd_seq_port_info_get_client(port), snd_seq_port_info_get_port(port)},
-                      snd_seq_port_info_get_name(port)});
+    const AlsaAddress address{snd_seq_port_info_get_client(port), snd_seq_port_info_get_port(port)};
+    const std::string name = snd_seq_port_info_get_name(port);
+    // The address is the unit: one port of a device serves both directions.
+    const std::string at = std::to_string(address.client) + ":" + std::to_string(address.port);
+    listed.push_back({address, name, clientName + ":" + name + " " + at, at});
   });
   return listed;
 }
@@ -90,7 +94,7 @@ std::optional<AlsaAddress> AlsaSequencer::FindOwn(const std::string& name, bool 
   std::optional<AlsaAddress> found;
   std::lock_guard lock(mutex_);
   const int self = getpid();
-  ForEachPort([&](int pid, snd_seq_port_info_t* port) {
+  ForEachPort([&](int pid, const std::string&, snd_seq_port_info_t* port) {
     if (pid != self || found) return;
     if (name != snd_seq_port_info_get_name(port)) return;
     if (!Has(snd_seq_port_info_get_capability(port), input ? kWritable : kReadable)) return;

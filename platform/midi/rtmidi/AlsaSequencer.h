@@ -35,7 +35,8 @@ class AlsaSequencer {
   AlsaSequencer& operator=(const AlsaSequencer&) = delete;
 
   // Other processes' ports we can read from (`readable`) or write to, in the sequencer's order,
-  // under the port's own name (both directions of a device report the same).
+  // under the port's own name (both directions of a device report the same), with the full name
+  // "client name:port name client:port" and the address "client:port" as the unit.
   std::vector<ListedPort<AlsaAddress>> List(bool readable);
   // The port of this process named `name`, writable by others when `input`, that is not in
   // `taken`: the one RtMidi has just made.
@@ -47,7 +48,8 @@ class AlsaSequencer {
 
  private:
   explicit AlsaSequencer(snd_seq_t* seq);
-  // Calls `visit(client pid, port info)` for every port of every client but the system's.
+  // Calls `visit(client pid, client name, port info)` for every port of every client but the
+  // system's.
   template <typename Visit>
   void ForEachPort(Visit visit);
 

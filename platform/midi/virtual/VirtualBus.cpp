@@ -66,6 +66,7 @@ struct VirtualBus::State : std::enable_shared_from_this<VirtualBus::State> {
     std::wstring name;
     bool hostInput = false;
     Receiver receiver;
+    std::wstring unit;
   };
 
   explicit State(IScheduler& s) : scheduler(s) {}
@@ -212,6 +213,12 @@ class VirtualDriver final : public IMidiDriver {
   MidiResult InputName(uint32_t id, std::wstring& name) override { return Name(true, id, name); }
   uint32_t OutputCount() override { return Count(false); }
   MidiResult OutputName(uint32_t id, std::wstring& name) override { return Name(false, id, name); }
+  MidiResult InputIdentity(uint32_t id, PortIdentity& identity) override {
+    return Identify(true, id, identity);
+  }
+  MidiResult OutputIdentity(uint32_t id, PortIdentity& identity) override {
+    return Identify(false, id, identity);
+  }
 
   MidiResult OpenInput(MidiInHandle* handle, uint32_t id, MidiInProc callback,
                        void* instance) override {
@@ -402,6 +409,20 @@ class VirtualDriver final : public IMidiDriver {
     return kNoError;
   }
 
+  MidiResult Identify(bool hostInput, uint32_t id, PortIdentity& identity) {
+    std::lock_guard lock(state_->mutex);
+    identity = {};
+    auto listed = state_->Listed(hostInput);
+    if (id >= listed.size()) return kBadDeviceId;
+    const VirtualBus::State::Port& port = state_->ports.at(listed[id]);
+    if (port.unit.empty()) {
+      identity = {port.name, port.name};
+    } else {
+      identity = {port.unit + L":" + port.name, port.unit};
+    }
+    return kNoError;
+  }
+
   std::shared_ptr<VirtualBus::State> state_;
 };
 
@@ -411,17 +432,19 @@ VirtualBus::VirtualBus(IScheduler& scheduler) : state_(std::make_shared<State>(s
 
 VirtualBus::~VirtualBus() = default;
 
-VirtualBus::PortId VirtualBus::AddHostInput(std::wstring name) {
+VirtualBus::PortId VirtualBus::AddHostInput(std::wstring name, std::wstring unit) {
   std::lock_guard lock(state_->mutex);
   PortId id = state_->nextId++;
-  state_->ports.emplace(id, State::Port{std::move(name), true, nullptr});
+  state_->ports.emplace(id, State::Port{std::move(name), true, nullptr, std::move(unit)});
   return id;
 }
 
-VirtualBus::PortId VirtualBus::AddHostOutput(std::wstring name, Receiver receiver) {
+VirtualBus::PortId VirtualBus::AddHostOutput(std::wstring name, Receiver receiver,
+                                             std::wstring unit) {
   std::lock_guard lock(state_->mutex);
   PortId id = state_->nextId++;
-  state_->ports.emplace(id, State::Port{std::move(name), false, std::move(receiver)});
+  state_->ports.emplace(id,
+                        State::Port{std::move(name), false, std::move(receiver), std::move(unit)});
   return id;
 }
 

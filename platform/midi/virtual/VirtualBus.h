@@ -34,10 +34,12 @@ class VirtualBus {
   VirtualBus(const VirtualBus&) = delete;
   VirtualBus& operator=(const VirtualBus&) = delete;
 
-  // A port that the host sees as an input; the endpoint sends into it with Emit.
-  PortId AddHostInput(std::wstring name);
+  // A port that the host sees as an input; the endpoint sends into it with Emit. An endpoint that
+  // gives a `unit` key has its ports identified as "<unit>:<name>" of that unit, so that two units
+  // of one name can be told apart; without one a port's identity is its name.
+  PortId AddHostInput(std::wstring name, std::wstring unit = {});
   // A port that the host sees as an output; what the host sends reaches `receiver`.
-  PortId AddHostOutput(std::wstring name, Receiver receiver);
+  PortId AddHostOutput(std::wstring name, Receiver receiver, std::wstring unit = {});
   // The port disappears from the host's lists; handles the host still holds go dead (input
   // delivers nothing more, sends fail with kNoDriver).
   void RemovePort(PortId port);

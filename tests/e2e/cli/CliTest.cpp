@@ -81,22 +81,15 @@ TEST(UpdaterCli, WaitBoundsTheSearchForThePortsNotTheAnswers) {
   EXPECT_EQ(cli.Lines().back(), "Ready for update.") << cli.Output();
 }
 
-TEST(UpdaterCli, SecondInstanceSaysWhyInOneLineOnStandardError) {
+// Terminal updaters share no program-wide lock: each holds only the device it works on.
+TEST(UpdaterCli, ASecondTerminalUpdaterRunsBesideTheFirst) {
   const std::filesystem::path shared =
       std::filesystem::temp_directory_path() / ("orsa-cli-shared-" + std::to_string(::getpid()));
   {
-    // The first instance holds the lock while its search is stuck in the MIDI system.
     ChildProcess first(ORSA_UPDATER_CLI_ON_STAND_IN_MIDI, {"--midi-api", "stalled"}, true, shared);
     ASSERT_TRUE(first.ReadUntil(Contains("a call blocks"), kShortLimit)) << first.Output();
-    for (const bool json : {false, true}) {
-      std::vector<std::string> args{"--simulate", "--check"};
-      if (json) args.push_back("--json");
-      ChildProcess second(ORSA_UPDATER_CLI, args, true, shared);
-      EXPECT_EQ(second.Wait(kShortLimit), 5);
-      EXPECT_EQ(second.Lines(),
-                std::vector<std::string>{
-                    "orsa-updater-cli: another instance of the updater is running."});
-    }
+    ChildProcess second(ORSA_UPDATER_CLI, {"--simulate", "--check"}, true, shared);
+    EXPECT_EQ(second.Wait(kShortLimit), 10) << second.Output();
   }
   std::filesystem::remove_all(shared);
 }

@@ -59,5 +59,30 @@ TEST(JsonReport, VersionLineCarriesTheVersionsAsNumbersOrNullWhenNotKnown) {
   EXPECT_EQ(out.rfind(R"({"type":"version","ms":)", 0), 0u) << out;
 }
 
+// A unit that did not answer: no model, no components, and what was tried, in both reports.
+TEST(DeviceListReport, AUnitThatDidNotAnswerSaysWhatWasTried) {
+  ListedDevice unit;
+  unit.number = 2;
+  unit.name = L"ORSA70M/\"B\"";
+  unit.input = L"unitB:in";
+  unit.output = L"unitB-01:out";
+  unit.tried = L"no heartbeat within 2 s";
+  ::testing::internal::CaptureStdout();
+  CreateJsonReport()->Device(unit);
+  CreateTextReport(false)->Device(unit);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(R"("number":2,"name":"ORSA70M/\"B\"","input":"unitB:in",)"
+                     R"("output":"unitB-01:out","inUse":false,"answered":false,"model":null,)"
+                     R"("components":[],"tried":"no heartbeat within 2 s"})"
+                     "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("2  ORSA70M/\"B\"\n"
+                     "   ports: unitB:in (input), unitB-01:out (output)\n"
+                     "   did not answer: no heartbeat within 2 s\n"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
 }  // namespace orsa::cli

@@ -47,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{1015, L"Checksum Result Error. (1015)"},
         ErrorCase{1016, L"Model Unmatched. (1016)"}, ErrorCase{1017, L"Unexpected Error. (1017)"},
         ErrorCase{1018, L"Internal Error. (1018) 00 00 00"},
+        ErrorCase{1020, L"The device is being updated by another updater. (1020)"},
+        ErrorCase{1021,
+                  L"The device cannot be told apart from another device of the same name. "
+                  L"Choose it by its number in the device list. (1021)"},
         ErrorCase{-1000, L"Firmware Load Error. (-1000)"},
         ErrorCase{999, L"Unexpected Error. (999)"}, ErrorCase{1019, L"Unexpected Error. (1019)"},
         ErrorCase{0, L"Unexpected Error. (0)"}),

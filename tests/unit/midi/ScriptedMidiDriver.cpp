@@ -97,6 +97,24 @@ ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OutputName(uint32_t id, std::
   return pm::kNoError;
 }
 
+ScriptedMidiDriver::MidiResult ScriptedMidiDriver::InputIdentity(
+    uint32_t id, platform::midi::PortIdentity& identity) {
+  if (id < inputIdentities.size()) {
+    identity = inputIdentities[id];
+    return pm::kNoError;
+  }
+  return IMidiDriver::InputIdentity(id, identity);
+}
+
+ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OutputIdentity(
+    uint32_t id, platform::midi::PortIdentity& identity) {
+  if (id < outputIdentities.size()) {
+    identity = outputIdentities[id];
+    return pm::kNoError;
+  }
+  return IMidiDriver::OutputIdentity(id, identity);
+}
+
 ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OpenInput(MidiInHandle* port, uint32_t id,
                                                              pm::MidiInProc callback,
                                                              void* instance) {
@@ -177,10 +195,11 @@ ScriptedMidiDriver::MidiResult ScriptedMidiDriver::CloseInput(MidiInHandle port)
   return result;
 }
 
-ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OpenOutput(MidiOutHandle* port, uint32_t,
+ScriptedMidiDriver::MidiResult ScriptedMidiDriver::OpenOutput(MidiOutHandle* port, uint32_t id,
                                                               pm::MidiOutProc callback,
                                                               void* instance) {
   MidiResult result = Record("OpenOutput");
+  if (result == pm::kNoError) openedOutputs.push_back(id);
   if (result == pm::kNoError && !openWithoutHandle) {
     *port = reinterpret_cast<MidiOutHandle>(&outputPort_);
     outputCallback_ = callback;

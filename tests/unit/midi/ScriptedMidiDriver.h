@@ -29,6 +29,9 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
   std::vector<std::wstring> inputNames;
   std::vector<std::wstring> outputNames;
   std::vector<uint32_t> failingNames;
+  // Port identities by device id; a port without one is identified by its name.
+  std::vector<platform::midi::PortIdentity> inputIdentities;
+  std::vector<platform::midi::PortIdentity> outputIdentities;
 
   // Results by operation name ("OpenInput", "ResetInput", ...); missing ones succeed.
   std::map<std::string, MidiResult> results;
@@ -43,6 +46,8 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
   std::vector<std::string> calls;
   // Input device ids open now.
   std::set<uint32_t> openInputs;
+  // Output device ids opened, in order.
+  std::vector<uint32_t> openedOutputs;
   // Headers queued for input and not yet returned.
   std::deque<MidiHeader*> queuedInput;
   // Every message sent, as the driver saw it at the moment of the send.
@@ -71,6 +76,8 @@ class ScriptedMidiDriver : public platform::midi::IMidiDriver {
   MidiResult InputName(uint32_t id, std::wstring& name) override;
   uint32_t OutputCount() override;
   MidiResult OutputName(uint32_t id, std::wstring& name) override;
+  MidiResult InputIdentity(uint32_t id, platform::midi::PortIdentity& identity) override;
+  MidiResult OutputIdentity(uint32_t id, platform::midi::PortIdentity& identity) override;
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, platform::midi::MidiInProc callback,
                        void* instance) override;
   MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override;

@@ -8,10 +8,10 @@
 namespace orsa::platform {
 namespace {
 
-TEST(StringTable, HoldsEveryTextFrom143To186AndTheTitle) {
-  for (uint32_t id = 143; id <= 186; ++id) EXPECT_FALSE(LoadString(id).empty()) << id;
+TEST(StringTable, HoldsEveryTextFrom143To188AndTheTitle) {
+  for (uint32_t id = 143; id <= 188; ++id) EXPECT_FALSE(LoadString(id).empty()) << id;
   EXPECT_EQ(LoadString(resources::kApplicationTitle), L"ORSA Kestrel Updater");
-  EXPECT_EQ(resources::Strings().size(), 45u);
+  EXPECT_EQ(resources::Strings().size(), 47u);
 }
 
 TEST(StringTable, KeepsTheTextsAsWritten) {
@@ -24,7 +24,7 @@ TEST(StringTable, KeepsTheTextsAsWritten) {
 
 TEST(StringTable, UnknownNumberGivesEmptyText) {
   EXPECT_EQ(LoadString(142), L"");
-  EXPECT_EQ(LoadString(187), L"");
+  EXPECT_EQ(LoadString(189), L"");
 }
 
 class OneImage : public IBinaryResources {
