@@ -4,16 +4,16 @@
 #   orsa_without_jack(<name>...)
 #
 # Each <name> is a GoogleTest executable added with orsa_test in the same folder (all its discovered
-# cases). Each case's process starts its own server and stops it when done; the tests find it
-# through JACK_DEFAULT_SERVER. They run one at a time: devices are found by name, and the machine's
-# two cores are needed to keep a synchronous server's cycles on time.
+# cases). Each case's process starts a server of its own and stops it when done; the tests find it
+# through JACK_DEFAULT_SERVER. So they can run side by side (ctest -j), as many at once as the
+# machine's JACK server places allow (tests/common/jack/ServerSlot.h): devices are found by name on
+# their own server only.
 
 set(ORSA_JACK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../scripts/jack-server.sh")
 set(ORSA_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/../tests/tsan-jack.supp")
-set(ORSA_JACK_ENVIRONMENT_SOURCE
-    "${CMAKE_CURRENT_LIST_DIR}/../tests/common/jack/JackServerEnvironment.cpp")
-# Held by every JACK test, so that they run one at a time whichever server they use.
-set(ORSA_JACK_LOCK orsa_jack)
+set(ORSA_JACK_ENVIRONMENT_SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/../tests/common/jack/JackServerEnvironment.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../tests/common/jack/ServerSlot.cpp")
 
 # The script starts jackd and waits for it with jack_lsp. Without them the tests that need a server
 # are kept, disabled, so that CTest lists them as not run.
@@ -27,9 +27,10 @@ else()
   set(ORSA_JACK_SERVER_MISSING "jack_lsp not found (Debian: jackd2)")
 endif()
 
-# Each test process gets a server of its own, named after its folder's build directory so that
-# concurrent builds never share one: a server that a client has stalled (a client that vanishes in
-# the middle of a notification can stall it) never reaches another test.
+# Each test process gets a server of its own, named after its folder's build directory and its
+# process id, so that neither concurrent builds nor parallel tests share one: a server that a
+# client has stalled (a client that vanishes in the middle of a notification can stall it) never
+# reaches another test.
 function(_orsa_jack_server_name out)
   string(SHA1 hash "${CMAKE_CURRENT_BINARY_DIR}")
   string(SUBSTRING "${hash}" 0 12 hash)
@@ -47,9 +48,8 @@ function(orsa_jack_environment out server)
 endfunction()
 
 # Sets the JACK environment of a GoogleTest executable's cases; with a server, the cases start and
-# stop it themselves (tests/common/jack/JackServerEnvironment.cpp), run alone on the machine (a
-# synchronous server stalls when a client misses its cycle's deadline, which other tests' load can
-# cause) and carry the label jack, which the test command retries.
+# stop it themselves (tests/common/jack/JackServerEnvironment.cpp) and carry the label jack, which
+# the test command runs with as many jobs as there are server places.
 function(_orsa_jack_apply name with_server server)
   if(NOT TARGET ${name})
     message(FATAL_ERROR "orsa_requires_jack: ${name} is not a GoogleTest executable of this folder")
@@ -58,11 +58,11 @@ function(_orsa_jack_apply name with_server server)
   if(with_server)
     list(APPEND env "ORSA_JACK_SCRIPT=${ORSA_JACK_SCRIPT}"
                     "ORSA_JACK_STATE_DIR=${CMAKE_CURRENT_BINARY_DIR}/jack-server")
-    target_sources(${name} PRIVATE ${ORSA_JACK_ENVIRONMENT_SOURCE})
+    target_sources(${name} PRIVATE ${ORSA_JACK_ENVIRONMENT_SOURCES})
   endif()
   set(props "ENVIRONMENT \"${env}\"")
   if(with_server)
-    string(APPEND props " RESOURCE_LOCK ${ORSA_JACK_LOCK} RUN_SERIAL TRUE LABELS jack")
+    string(APPEND props " LABELS jack")
     if(ORSA_JACK_SERVER_MISSING)
       string(APPEND props " DISABLED TRUE")
     endif()

@@ -23,8 +23,9 @@ constexpr int kRebootWaitTicks = 19;
 constexpr int kUpdateModeSearchTicks = 20;
 constexpr int kRestartSearchTicks = 19;
 
-// A reboot request must have left before the ports close, since closing aborts what is still
-// queued; an 11-byte message takes a few milliseconds even on a 31.25 kbit/s line.
+// A request must have left before the ports close, since closing aborts what is still queued; an
+// 11-byte message takes a few milliseconds even on a 31.25 kbit/s line, and two cycles of a JACK
+// server at 48 kHz with 1024 frames about 43 ms.
 constexpr platform::Millis kRequestDrainMillis = 100;
 constexpr platform::Millis kDrainPollMillis = 1;
 
@@ -48,7 +49,8 @@ void WaitWhileRebooting(CUpdateEngine& engine, int ticks) {
   StopIfAbandoned(engine);
 }
 
-// Closes the ports once the request that reboots Main has gone out.
+// Closes the ports once what was sent last (the request that reboots Main, the last heartbeat
+// request) has gone out.
 void CloseWhenSent() {
   platform::IClock& clock = platform::Clock();
   const platform::Millis start = clock.Now();
@@ -132,7 +134,7 @@ void CUpdateEngine::RestartComponents(platform::WindowHandle window) {
   if (protocol.ConnectedModel() != modelBefore) {
     Raise(error::kModelUnmatched);
   }
-  CloseDevicePorts();
+  CloseWhenSent();
 }
 
 }  // namespace orsa

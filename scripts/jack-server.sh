@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
-# Starts or stops a private JACK server with the dummy driver for the tests that need real MIDI
-# transport. Start returns once the server accepts clients.
-#   jack-server.sh start <server name> <state dir>
+# A private JACK server with the dummy driver, for the tests and benchmarks that need real MIDI
+# transport.
+#   jack-server.sh start <server name> <state dir>   in the background; returns once it accepts
+#                                                    clients (its log: <state dir>/jackd.log)
 #   jack-server.sh stop  <server name> <state dir>
+#   jack-server.sh exec  <server name>               in the foreground, in place of this script
+#                                                    (the test programs start it so, and wait)
 # Synchronous mode: in the default asynchronous mode a client that misses its cycle on a loaded
-# machine loses MIDI events.
+# machine loses MIDI events. ORSA_JACK_RATE and ORSA_JACK_PERIOD choose the sample rate and the
+# frames per cycle: the suite's 192 kHz and 128 frames (0.67 ms a cycle) by default, 48000 and 1024
+# (21 ms) for the cycles that users run.
 set -euo pipefail
 
 readonly start_timeout_s=20
 readonly stop_timeout_s=10
+readonly rate=${ORSA_JACK_RATE:-192000}
+readonly period=${ORSA_JACK_PERIOD:-128}
 
 usage() {
-  echo "usage: $0 start|stop <server name> <state dir>" >&2
+  echo "usage: $0 start|stop <server name> <state dir> | exec <server name>" >&2
   exit 2
 }
 
-[ $# -eq 3 ] || usage
+[ $# -ge 2 ] || usage
 action=$1
 name=$2
+
+if [ "$action" = exec ]; then
+  [ $# -eq 2 ] || usage
+  export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+  exec jackd -n "$name" -S -t 5000 -d dummy -r "$rate" -p "$period"
+fi
+
+[ $# -eq 3 ] || usage
 state_dir=$3
 pid_file=$state_dir/jackd.pid
 log_file=$state_dir/jackd.log
@@ -46,8 +61,7 @@ start() {
   mkdir -p "$state_dir"
   # A server left behind by an interrupted run of this build directory.
   stop
-  JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 setsid \
-    jackd -n "$name" -S -t 5000 -d dummy -r 192000 -p 128 </dev/null >"$log_file" 2>&1 &
+  setsid "$0" exec "$name" </dev/null >"$log_file" 2>&1 &
   echo $! >"$pid_file"
   # jack_wait -w polls once a second; a client of our own is ready much sooner.
   local ready=""

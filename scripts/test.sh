@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then configures, builds and runs every test of each
-# preset given (default: the plain build). Tests that need a JACK server start their own.
+# preset given (default: the plain build). Tests that need a JACK server start their own; they run
+# side by side, as many at once as there are JACK server places (ORSA_JACK_SERVERS, 4 unless set:
+# JACK allows 8 servers on a machine). Each step prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default)
 
-scripts/install-deps.sh
+# Runs a step and says how long it took.
+step() {
+  local title=$1 start=$SECONDS
+  shift
+  echo "== $title"
+  "$@"
+  echo "== $title: $((SECONDS - start)) s"
+}
+
+step "install" scripts/install-deps.sh
 jobs=$(nproc)
+places=${ORSA_JACK_SERVERS:-4}
+export ORSA_JACK_SERVERS=$places
+# A compiler cache, when there is one, makes a second build of the same sources quick.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
 for preset in "${presets[@]}"; do
-  echo "== preset $preset"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" -LE jack
-  # Over a real JACK server, each test with a fresh server of its own; a server stalled by a
-  # client that vanished mid-notification is retried rather than failing the run.
-  ctest --preset "$preset" -L jack --repeat until-pass:3
+  step "$preset: configure" cmake --preset "$preset"
+  step "$preset: build" cmake --build --preset "$preset" -j "$jobs"
+  step "$preset: tests without JACK" ctest --preset "$preset" -j "$jobs" -LE jack
+  step "$preset: tests over JACK" ctest --preset "$preset" -j "$places" -L jack
 done

@@ -5,9 +5,10 @@
 //
 // respond runs the minimal responder until SIGINT or SIGTERM.
 // request sends N bulk-dump blocks of 532 bytes to the port pair NAME, one at a time, each after
-// the 11-byte answer to the previous one, and prints the time per block. With --device the pair
-// is a simulated device: its DSP is put into update mode and erased first, and every answer
-// must be a block acknowledgement with result 0.
+// the 11-byte answer to the previous one, and prints the server's cycle and the time per block,
+// in milliseconds and in cycles. With --device the pair is a simulated device: its DSP is put
+// into update mode and erased first, and every answer must be a block acknowledgement with
+// result 0.
 
 #include <signal.h>
 
@@ -63,7 +64,8 @@ void Expect(Requester& requester, const Bytes& request, uint8_t reply, uint8_t v
   }
 }
 
-double Milliseconds(Clock::duration duration) {
+template <typename Duration>
+double Milliseconds(Duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
@@ -92,14 +94,21 @@ int Request(const std::string& portName, int blocks, bool device) {
   Clock::duration total{};
   for (const auto time : times) total += time;
   std::sort(times.begin(), times.end());
+  const jack_nframes_t frames = requester.CycleFrames();
+  const jack_nframes_t rate = requester.SampleRate();
+  const double cycle =
+      Milliseconds(std::chrono::duration<double>(static_cast<double>(frames) / rate));
+  const auto print = [cycle](const char* name, double milliseconds) {
+    std::printf("%s_ms %.4f (%.3f cycles)\n", name, milliseconds, milliseconds / cycle);
+  };
   std::printf("blocks %d\n", blocks);
   std::printf("block_bytes %zu\n", messages.front().size());
-  std::printf("mean_ms %.4f\n", Milliseconds(total) / blocks);
-  std::printf("median_ms %.4f\n", Milliseconds(times[times.size() / 2]));
-  std::printf(
-      "p99_ms %.4f\n",
-      Milliseconds(
-          times[static_cast<size_t>(kHighPercentile * static_cast<double>(times.size() - 1))]));
+  std::printf("cycle_ms %.6f (%u frames at %u Hz)\n", cycle, frames, rate);
+  print("mean", Milliseconds(total) / blocks);
+  print("median", Milliseconds(times[times.size() / 2]));
+  print("p99",
+        Milliseconds(
+            times[static_cast<size_t>(kHighPercentile * static_cast<double>(times.size() - 1))]));
   return 0;
 }
 

@@ -1,5 +1,9 @@
 #include "devsim/tool/JackPorts.h"
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 namespace orsa::devsim {
 namespace {
 
@@ -14,8 +18,15 @@ constexpr size_t kMaxMessageBytes = 4096;
 constexpr size_t kOutboxBytes = 64 * 1024;
 // The audio ports that order the two clients' cycles; no MIDI program lists them.
 constexpr char kOrderPort[] = "cycle-order";
+// A connection that the host has just made reaches the cycle's graph a cycle or two later; what
+// waits longer for a listener has none.
+constexpr jack_nframes_t kListenerWaitCycles = 8;
+// How long withdrawing waits for what was sent to leave while no cycle runs (a stalled server).
+constexpr auto kSentWait = std::chrono::seconds(2);
+constexpr auto kSentPoll = std::chrono::microseconds(200);
 
 using Length = uint32_t;
+using SentAt = jack_nframes_t;
 
 }  // namespace
 
@@ -105,24 +116,44 @@ void JackPorts::WithdrawLocked() {
     std::lock_guard send(sendMutex_);
     sendingOpen_ = false;
   }
+  WaitUntilSent();
   if (jack_port_t* input = hostInput_.Take()) {
     {
-      // What was not sent before the device went away never arrives.
+      // No cycle reads the outbox now; what a stalled server did not send never arrives.
       std::lock_guard send(sendMutex_);
       jack_ringbuffer_read_advance(outbox_, jack_ringbuffer_read_space(outbox_));
+      taken_.store(sent_);
+      cleared_.store(sent_);
     }
     jack_port_unregister(sending_, input);
   }
 }
 
+void JackPorts::WaitUntilSent() {
+  uint64_t sent = 0;
+  {
+    std::lock_guard send(sendMutex_);
+    sent = sent_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kSentWait;
+  while (cleared_.load() < sent && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kSentPoll);
+  }
+}
+
 void JackPorts::Send(const std::vector<uint8_t>& message) {
-  if (message.empty() || message.size() > kMaxMessageBytes) return;
+  if (message.empty() || message.size() > kMaxMessageBytes || sending_ == nullptr) return;
   const auto length = static_cast<Length>(message.size());
+  const SentAt at = jack_frame_time(sending_);
   std::lock_guard lock(sendMutex_);
   // With the outbox full no cycle has run for long: the message is lost, as on a stalled port.
-  if (!sendingOpen_ || jack_ringbuffer_write_space(outbox_) < sizeof length + length) return;
+  if (!sendingOpen_ || jack_ringbuffer_write_space(outbox_) < sizeof length + sizeof at + length) {
+    return;
+  }
   jack_ringbuffer_write(outbox_, reinterpret_cast<const char*>(&length), sizeof length);
+  jack_ringbuffer_write(outbox_, reinterpret_cast<const char*>(&at), sizeof at);
   jack_ringbuffer_write(outbox_, reinterpret_cast<const char*>(message.data()), length);
+  ++sent_;
 }
 
 std::string JackPorts::LastError() const {
@@ -190,28 +221,45 @@ int JackPorts::OnSendingCycle(jack_nframes_t frames, void* self) {
   if (jack_port_t* port = ports.hostInput_.Enter()) {
     void* buffer = jack_port_get_buffer(port, frames);
     jack_midi_clear_buffer(buffer);
-    ports.WriteOut(buffer);
+    // What earlier cycles wrote is gone from the buffer now, and those cycles have ended.
+    ports.cleared_.store(ports.taken_.load());
+    ports.WriteOut(buffer, frames, jack_port_connected(port) > 0);
   }
   ports.hostInput_.Leave();
   return 0;
 }
 
-void JackPorts::WriteOut(void* buffer) {
+void JackPorts::WriteOut(void* buffer, jack_nframes_t frames, bool connected) {
+  const jack_nframes_t now = jack_last_frame_time(sending_);
+  uint64_t taken = taken_.load();
   Length length = 0;
+  SentAt at = 0;
+  constexpr size_t kHead = sizeof length + sizeof at;
   while (jack_ringbuffer_peek(outbox_, reinterpret_cast<char*>(&length), sizeof length) ==
          sizeof length) {
     // Still being written.
-    if (jack_ringbuffer_read_space(outbox_) < sizeof length + length) return;
-    jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
-    if (event == nullptr && jack_midi_get_event_count(buffer) > 0) return;  // the next cycle's
-    jack_ringbuffer_read_advance(outbox_, sizeof length);
+    if (jack_ringbuffer_read_space(outbox_) < kHead + length) break;
+    char head[kHead];
+    jack_ringbuffer_peek(outbox_, head, kHead);
+    std::memcpy(&at, head + sizeof length, sizeof at);
+    jack_midi_data_t* event = nullptr;
+    if (connected) {
+      event = jack_midi_event_reserve(buffer, 0, length);
+      if (event == nullptr && jack_midi_get_event_count(buffer) > 0) break;  // the next cycle's
+    } else if (now - at < kListenerWaitCycles * frames) {
+      break;
+    }
+    jack_ringbuffer_read_advance(outbox_, kHead);
+    ++taken;
     if (event == nullptr) {
-      // Larger than any cycle takes: dropped, so that it blocks nothing after it.
+      // Nobody listens, or larger than any cycle takes: dropped, so that it blocks nothing after
+      // it.
       jack_ringbuffer_read_advance(outbox_, length);
       continue;
     }
     jack_ringbuffer_read(outbox_, reinterpret_cast<char*>(event), length);
   }
+  taken_.store(taken);
 }
 
 }  // namespace orsa::devsim

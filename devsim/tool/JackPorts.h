@@ -8,12 +8,15 @@
 //
 // Messages from the host are handed to the receiver within the receiving client's cycle, and
 // what is sent meanwhile leaves in the same cycle: a connection between two audio ports of the
-// clients has the server run the receiving client first.
+// clients has the server run the receiving client first. What the device sends is read by the
+// host once: withdrawing waits until it has left, and nothing is written out before the host's
+// connection is in the cycle's graph (for a few cycles; then nobody listens and it is dropped).
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,7 +58,10 @@ class JackPorts final : public IDevicePorts {
   static int OnSendingCycle(jack_nframes_t frames, void* self);
   // Joins a System Exclusive message that comes in pieces and hands on whole messages.
   void TakeIn(const jack_midi_data_t* bytes, size_t length, const Receiver& receiver);
-  void WriteOut(void* buffer);
+  void WriteOut(void* buffer, jack_nframes_t frames, bool connected);
+  // Waits, within a limit, until what was sent has left the port the host reads: its cycle has
+  // ended and the next one has cleared the port's buffer.
+  void WaitUntilSent();
 
   void Open(const std::string& clientName);
   void WithdrawLocked();
@@ -67,11 +73,17 @@ class JackPorts final : public IDevicePorts {
   CycleSlot<HostOutput> hostOutput_;    // served by the receiving cycle
   std::vector<uint8_t> partial_;        // receiving cycle only
 
-  // Messages for the sending cycle, each a 32-bit length and its bytes. One reader, the cycle;
-  // writers take turns under sendMutex_.
+  // Messages for the sending cycle, each a 32-bit length, the frame time it was sent at and its
+  // bytes. One reader, the cycle (or Withdraw once no cycle serves the port); writers take turns
+  // under sendMutex_.
   jack_ringbuffer_t* outbox_ = nullptr;
   std::mutex sendMutex_;
   bool sendingOpen_ = false;  // whether the port the host reads is published
+  uint64_t sent_ = 0;         // messages put into the outbox; under sendMutex_
+  // Messages the sending cycle has taken from the outbox, and of those the ones whose buffer a
+  // later cycle has cleared.
+  std::atomic<uint64_t> taken_{0};
+  std::atomic<uint64_t> cleared_{0};
 
   mutable std::mutex control_;       // Publish, Withdraw and HostListening, one at a time
   jack_port_t* listened_ = nullptr;  // the port the host reads while published; under control_

@@ -16,10 +16,12 @@ namespace {
 constexpr size_t kSysexLimit = 64 * 1024;
 // Room for many whole firmware blocks; the updater waits for each block's answer anyway.
 constexpr size_t kRingBytes = 256 * 1024;
-// How long a send waits for room while no cycle runs (a stalled server) before it is dropped; the
-// receiving side's time-outs notice the loss.
-constexpr auto kRoomWait = std::chrono::seconds(2);
-constexpr auto kRoomPoll = std::chrono::milliseconds(1);
+// A connection just made is in the cycle's graph within this many cycles; a port that stays
+// unconnected longer has nobody to hear it.
+constexpr int kConnectionCycles = 8;
+// How often a send waiting for room, or a closing port waiting for its last messages to leave,
+// looks again.
+constexpr auto kCyclePoll = std::chrono::microseconds(200);
 
 using Length = uint32_t;
 
@@ -81,57 +83,83 @@ JackOutPort::JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port,
     : client_(std::move(client)), port_(port), ring_(jack_ringbuffer_create(kRingBytes)) {
   sender_ = std::make_unique<QueuedSender>(
       this, callback, instance,
-      [this](const uint8_t* bytes, size_t length) { Transmit(bytes, length); });
+      [this](const uint8_t* bytes, size_t length) { return Transmit(bytes, length); },
+      [this](uint64_t ticket) { return Left(ticket); });
   client_->Attach(this);
 }
 
 JackOutPort::~JackOutPort() {
   closing_.store(true, std::memory_order_release);
   sender_.reset();
+  // What entered the ring goes out first, as long as a cycle runs to send it.
+  const auto deadline = std::chrono::steady_clock::now() + QueuedSender::kLeaveLimit;
+  while (!Left(written_) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kCyclePoll);
+  }
   client_->Detach(this);
   client_->Unregister(port_);
   if (ring_ != nullptr) jack_ringbuffer_free(ring_);
 }
 
-void JackOutPort::Transmit(const uint8_t* bytes, size_t length) {
-  if (ring_ == nullptr) return;
+uint64_t JackOutPort::Transmit(const uint8_t* bytes, size_t length) {
+  if (ring_ == nullptr) return 0;
   const Length size = static_cast<Length>(length);
   const size_t needed = sizeof size + length;
-  if (needed > kRingBytes - 1) return;
-  const auto deadline = std::chrono::steady_clock::now() + kRoomWait;
+  if (needed > kRingBytes - 1) return 0;
+  const auto deadline = std::chrono::steady_clock::now() + QueuedSender::kLeaveLimit;
   while (jack_ringbuffer_write_space(ring_) < needed) {
     if (closing_.load(std::memory_order_acquire) || !client_->Alive() ||
         std::chrono::steady_clock::now() >= deadline) {
-      return;
+      return 0;
     }
-    std::this_thread::sleep_for(kRoomPoll);
+    std::this_thread::sleep_for(kCyclePoll);
   }
   // The reader takes a message only once its length and all its bytes are in.
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&size), sizeof size);
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes), length);
+  return ++written_;
+}
+
+bool JackOutPort::Left(uint64_t ticket) const {
+  // Without a server nothing is sent any more, nor read again.
+  return cleared_.load(std::memory_order_acquire) >= ticket || !client_->Alive();
 }
 
 void JackOutPort::Process(jack_nframes_t frames) {
   void* buffer = jack_port_get_buffer(port_, frames);
   if (buffer == nullptr) return;
   jack_midi_clear_buffer(buffer);
+  // What earlier cycles wrote is gone from the buffer now, and those cycles have ended.
+  uint64_t taken = taken_.load(std::memory_order_relaxed);
+  cleared_.store(taken, std::memory_order_release);
   if (ring_ == nullptr) return;
+  const bool connected = jack_port_connected(port_) > 0;
+  connectedOnce_ = connectedOnce_ || connected;
+  // Not yet connected: kept for the connection, which reaches the cycle's graph a cycle or two
+  // after it was made. No longer, or never: nobody hears what is left.
+  if (!connected && !connectedOnce_ && ++cyclesUnconnected_ < kConnectionCycles) return;
   for (;;) {
     Length size = 0;
-    if (jack_ringbuffer_read_space(ring_) < sizeof size) return;
+    if (jack_ringbuffer_read_space(ring_) < sizeof size) break;
     jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&size), sizeof size);
-    if (jack_ringbuffer_read_space(ring_) < sizeof size + size) return;
-    if (size > jack_midi_max_event_size(buffer) && jack_midi_get_event_count(buffer) == 0) {
-      // Larger than any cycle's buffer can ever hold: dropped rather than blocking the rest.
+    if (jack_ringbuffer_read_space(ring_) < sizeof size + size) break;
+    const bool tooLarge =
+        size > jack_midi_max_event_size(buffer) && jack_midi_get_event_count(buffer) == 0;
+    // A message larger than any cycle's buffer can ever hold is dropped rather than blocking the
+    // rest.
+    if (!connected || tooLarge) {
       jack_ringbuffer_read_advance(ring_, sizeof size + size);
+      ++taken;
       continue;
     }
     // No room left in this cycle's buffer: the rest goes out in the next cycles.
     jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, size);
-    if (event == nullptr) return;
+    if (event == nullptr) break;
     jack_ringbuffer_read_advance(ring_, sizeof size);
     jack_ringbuffer_read(ring_, reinterpret_cast<char*>(event), size);
+    ++taken;
   }
+  taken_.store(taken, std::memory_order_release);
 }
 
 }  // namespace orsa::platform::midi

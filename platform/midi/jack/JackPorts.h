@@ -38,24 +38,42 @@ struct JackInPort final : MidiInPort, JackEndpoint {
   bool inSysex_ = false;
 };
 
+// A message counts as sent (kMomDone) only once it cannot be lost or read twice: the cycle that
+// wrote it into the port's buffer has ended, and the port's next cycle has cleared that buffer.
+// Until then the port stays (a close waits for it): a port unregistered with a message still in
+// its ring loses it, and one taken out of the cycle right after writing leaves the message in its
+// buffer, which the connected input reads again every cycle until the unregistration takes
+// effect. Nothing is taken from the ring before the port is connected as the cycle sees it: a
+// connection made just before is not yet in the cycle's graph.
 struct JackOutPort final : MidiOutPort, JackEndpoint {
  public:
   JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port, MidiOutProc callback,
               void* instance);
-  // Ends the sender, detaches from the cycle and unregisters the port; not on the sender thread
-  // nor on the process thread.
+  // Ends the sender, lets the cycles send what was handed over (within the sender's limit),
+  // detaches from the cycle and unregisters the port; not on the sender thread nor on the process
+  // thread.
   ~JackOutPort() override;
 
   QueuedSender& Sender() { return *sender_; }
   void Process(jack_nframes_t frames) override;
 
  private:
-  void Transmit(const uint8_t* bytes, size_t length);
+  // On the sender thread; returns the message's ticket.
+  uint64_t Transmit(const uint8_t* bytes, size_t length);
+  bool Left(uint64_t ticket) const;
 
   const std::shared_ptr<JackClient> client_;
   jack_port_t* const port_;
   jack_ringbuffer_t* const ring_;
   std::atomic<bool> closing_{false};
+  uint64_t written_ = 0;  // messages put into the ring; sender thread only
+  // Messages the cycle has taken from the ring (written out, or dropped for a port that lost its
+  // connection), and of those the ones whose buffer a later cycle has cleared.
+  std::atomic<uint64_t> taken_{0};
+  std::atomic<uint64_t> cleared_{0};
+  // Process thread only.
+  bool connectedOnce_ = false;
+  int cyclesUnconnected_ = 0;
   std::unique_ptr<QueuedSender> sender_;
 };
 

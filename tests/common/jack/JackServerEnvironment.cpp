@@ -1,38 +1,229 @@
-// Linked into every test program that talks to a real JACK server: the process starts its own
-// server before its first test and stops it after its last, so a server that one test left stalled
-// never reaches another. The build sets the script, the server's name and its state folder.
+// Linked into every test program that talks to a real JACK server: the process starts a server of
+// its own before its first test and stops it after its last, so a server that one test left
+// stalled never reaches another, and test processes can run side by side. The build sets the
+// script that runs the server, the start of the server's name and a folder for its state; the
+// process adds its own id to the name and puts both in the environment, where the tests and the
+// programs they start find them.
+//
+// A test that cannot run fails: a server that does not start ends the process with its log before
+// any test runs, and one that died meanwhile fails the run with its log. The server ends with the
+// test process even when that is killed (a test's time-out), and so does its place.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+
+#include "tests/common/jack/ServerSlot.h"
 
 namespace orsa::testing {
 namespace {
 
+// Set by the build.
+constexpr char kScriptVariable[] = "ORSA_JACK_SCRIPT";
+constexpr char kServerVariable[] = "JACK_DEFAULT_SERVER";
+constexpr char kStateVariable[] = "ORSA_JACK_STATE_DIR";
+// Chosen by whoever runs the tests.
+constexpr char kPlacesVariable[] = "ORSA_JACK_SERVERS";
+constexpr char kPlacesFolderVariable[] = "ORSA_JACK_PLACES_DIR";
+// JACK allows 8 servers on a machine; this leaves room for a user's own and a benchmark's.
+constexpr int kDefaultPlaces = 4;
+constexpr auto kPlaceLimit = std::chrono::seconds(600);
+constexpr auto kStartLimit = std::chrono::seconds(20);
+constexpr auto kStopLimit = std::chrono::seconds(10);
+constexpr auto kPoll = std::chrono::milliseconds(20);
+constexpr char kLogName[] = "jackd.log";
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Ending(int status) {
+  if (WIFEXITED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
+  return "ended";
+}
+
+// A server that was killed leaves its sockets and semaphores in /dev/shm ("jack_<server>_...",
+// "jack_sem.<uid>_<server>_..."). Removes those of the servers `dead` names from their server's
+// name.
+template <typename Dead>
+void RemoveLeftovers(Dead dead) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string file = entry.path().filename().string();
+    if (!file.starts_with("jack_")) continue;
+    const size_t start = file.starts_with("jack_sem.") ? file.find('_', 5) + 1 : 5;
+    const size_t end = file.find('_', start);
+    if (start == 0 || end == std::string::npos) continue;
+    if (dead(file.substr(start, end - start))) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
+}
+
+// Of an earlier test process of this build whose server was killed with it.
+bool Orphaned(const std::string& server, const std::string& base) {
+  if (!server.starts_with(base + "-")) return false;
+  const pid_t owner = static_cast<pid_t>(std::atol(server.c_str() + base.size() + 1));
+  return owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH;
+}
+
 class JackServer final : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!Run("start")) GTEST_FAIL() << "the JACK server did not start";
+    const char* script = std::getenv(kScriptVariable);
+    const char* base = std::getenv(kServerVariable);
+    const char* state = std::getenv(kStateVariable);
+    // Run by hand on a server of one's own.
+    if (script == nullptr || base == nullptr || state == nullptr) return;
+
+    RemoveLeftovers([&](const std::string& server) { return Orphaned(server, base); });
+    name_ = std::string(base) + "-" + std::to_string(::getpid());
+    folder_ = std::filesystem::path(state) / name_;
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+    std::filesystem::create_directories(folder_, error);
+    if (error)
+      Abandon("cannot make the server's folder " + folder_.string() + ": " + error.message());
+    ::setenv(kServerVariable, name_.c_str(), 1);
+    ::setenv(kStateVariable, folder_.c_str(), 1);
+
+    slot_ = std::make_unique<ServerSlot>(PlacesFolder(), Places(), kPlaceLimit);
+    if (!slot_->Held()) Abandon(slot_->Failure());
+    Start(script);
   }
+
   void TearDown() override {
-    if (!Run("stop")) ADD_FAILURE() << "the JACK server did not stop";
+    if (pid_ <= 0) return;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      ADD_FAILURE() << "the JACK server '" << name_ << "' " << Ending(status)
+                    << " during the tests; its log:\n"
+                    << ReadAll(folder_ / kLogName);
+      return;
+    }
+    if (!Stop()) {
+      ADD_FAILURE() << "the JACK server '" << name_ << "' did not end within " << kStopLimit.count()
+                    << " s of SIGTERM and was killed; its log:\n"
+                    << ReadAll(folder_ / kLogName);
+    }
+    // A passed process leaves nothing; a failed one its server's log.
+    if (::testing::UnitTest::GetInstance()->Passed()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
   }
 
  private:
-  static bool Run(const char* action) {
-    const char* script = std::getenv("ORSA_JACK_SCRIPT");
-    const char* server = std::getenv("JACK_DEFAULT_SERVER");
-    const char* state = std::getenv("ORSA_JACK_STATE_DIR");
-    if (script == nullptr || server == nullptr || state == nullptr) return true;
-    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on a chain of
-    // temporaries joined with operator+.
-    std::string command;
-    for (const char* part : {"'", script, "' ", action, " '", server, "' '", state, "'"}) {
-      command.append(part);
-    }
-    return std::system(command.c_str()) == 0;
+  static int Places() {
+    const char* text = std::getenv(kPlacesVariable);
+    const int places = text != nullptr ? std::atoi(text) : 0;
+    return places > 0 ? places : kDefaultPlaces;
   }
+
+  static std::filesystem::path PlacesFolder() {
+    if (const char* folder = std::getenv(kPlacesFolderVariable); folder != nullptr && *folder) {
+      return folder;
+    }
+    return std::filesystem::temp_directory_path() /
+           ("orsa-jack-servers-" + std::to_string(::getuid()));
+  }
+
+  // Nothing can run without the server: the process ends before its first test, with a failure
+  // that no one can take for a skip.
+  [[noreturn]] void Abandon(const std::string& why) {
+    std::cerr << "FAILED: the JACK server '" << name_ << "' is not available: " << why << '\n';
+    const std::filesystem::path log = folder_ / kLogName;
+    if (std::filesystem::exists(log)) std::cerr << "its log:\n" << ReadAll(log);
+    std::cerr.flush();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::_Exit(EXIT_FAILURE);
+  }
+
+  void Start(const char* script) {
+    const std::string log = (folder_ / kLogName).string();
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) Abandon("fork failed");
+    if (pid_ == 0) {
+      // The server goes with this process, however it ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
+      ::execl(script, script, "exec", name_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const std::string probe =
+        "JACK_NO_START_SERVER=1 jack_lsp -s " + Quoted(name_) + " >/dev/null 2>&1";
+    const auto deadline = Clock::now() + kStartLimit;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        Abandon("it " + Ending(status) + " at its start");
+      }
+      if (std::system(probe.c_str()) == 0) return;
+      if (Clock::now() >= deadline) {
+        Abandon("it did not accept clients within " + std::to_string(kStartLimit.count()) + " s");
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+  }
+
+  // True when the server ended by itself after SIGTERM.
+  bool Stop() {
+    ::kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + kStopLimit;
+    bool ended = false;
+    while (!ended && Clock::now() < deadline) {
+      ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+      if (!ended) std::this_thread::sleep_for(kPoll);
+    }
+    if (!ended) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      RemoveLeftovers([&](const std::string& server) { return server == name_; });
+    }
+    pid_ = -1;
+    return ended;
+  }
+
+  std::string name_;
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerSlot> slot_;
+  pid_t pid_ = -1;
 };
 
 [[maybe_unused]] ::testing::Environment* const registered =

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +16,7 @@
 
 #include "platform/midi/jack/JackDriver.h"
 #include "tests/common/devsim/HostConnection.h"
-
-extern char** environ;
+#include "tests/common/process/ChildProcess.h"
 
 namespace orsa::devsim {
 namespace {
@@ -37,29 +34,20 @@ const Bytes kMainToUpdateMode = {0xF0, 0x43, 0x7D, 0x10, 0x58, 0x32, 0x70, 0x00,
 const Bytes kMainMode = {0xF0, 0x43, 0x7D, 0x10, 0x58, 0x32, 0x70, 0x00, 0x00, 0x00, 0xF7};
 const Bytes kDspVersion = {0xF0, 0x43, 0x7D, 0x10, 0x58, 0x32, 0x71, 0x21, 0x00, 0x00, 0xF7};
 
+// orsa-devsim as a child process; it prints a line or two, which wait in the pipe unread.
 class DevsimProcess {
  public:
-  explicit DevsimProcess(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), ORSA_DEVSIM_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  }
-  ~DevsimProcess() {
-    if (pid_ > 0) Stop(SIGKILL);
-  }
-  // The exit status after `signal`, or -1 if it did not end normally.
+  explicit DevsimProcess(const std::vector<std::string>& arguments)
+      : child_(ORSA_DEVSIM_PROGRAM, arguments) {}
+  // The exit status after `signal`, or -1 if it did not end normally in time.
   int Stop(int signal) {
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child_.Signal(signal);
+    const int status = child_.Wait(std::chrono::milliseconds(kTimeoutMs));
+    return status > 128 ? -1 : status;
   }
 
  private:
-  pid_t pid_ = 0;
+  testing::ChildProcess child_;
 };
 
 bool WaitUntil(const std::function<bool()>& condition) {

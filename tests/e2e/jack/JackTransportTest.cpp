@@ -25,7 +25,10 @@ constexpr const char* kDeviceName = "ORSA70M/ORSA70MX";
 constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX";
 constexpr uint32_t kReceiveBufferLength = 512;
 // Generous: every wait normally ends within a few JACK cycles.
-constexpr auto kTimeout = std::chrono::seconds(10);
+constexpr auto kTimeout = std::chrono::milliseconds(10'000);
+// Many JACK cycles, at any rate the suite runs its servers with: a message read twice would have
+// been read again by then.
+constexpr auto kQuietTime = std::chrono::milliseconds(200);
 
 Bytes SystemExclusive(size_t length) {
   Bytes message(length);
@@ -45,9 +48,9 @@ class Inbox {
     arrived_.notify_all();
   }
   // The first item not taken yet, or nothing after the time-out.
-  std::optional<Item> Take() {
+  std::optional<Item> Take(std::chrono::milliseconds limit = kTimeout) {
     std::unique_lock lock(mutex_);
-    if (!arrived_.wait_for(lock, kTimeout, [&] { return !items_.empty(); })) return std::nullopt;
+    if (!arrived_.wait_for(lock, limit, [&] { return !items_.empty(); })) return std::nullopt;
     Item item = std::move(items_.front());
     items_.pop_front();
     return item;
@@ -75,7 +78,9 @@ class Endpoint {
   }
 
   void Send(const Bytes& message) { out_->sendMessage(message.data(), message.size()); }
-  std::optional<Bytes> Receive() { return received_.Take(); }
+  std::optional<Bytes> Receive(std::chrono::milliseconds limit = kTimeout) {
+    return received_.Take(limit);
+  }
 
  private:
   static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
@@ -352,6 +357,43 @@ TEST_F(JackDriverTest, MessagesSentWithoutWaitingArriveCompleteAndInOrder) {
     EXPECT_EQ(output.NextDone(), &headers[i]);
     EXPECT_EQ(endpoint_.Receive(), messages[i]);
   }
+}
+
+// Done means the device has the message: the port manager waits for done before it closes a
+// port, and the device must then have it once, neither lost with the port nor read again from a
+// buffer that no cycle clears any more.
+TEST_F(JackDriverTest, DoneComesOnlyOnceTheDeviceHasTheMessage) {
+  HostOutput output(*driver_, *outputId_);
+  for (uint8_t round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    Bytes message = SystemExclusive(11);
+    message[1] = round;
+    MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+    ASSERT_EQ(output.Send(header), kNoError);
+    ASSERT_EQ(output.NextDone(), &header);
+    EXPECT_EQ(endpoint_.Receive(std::chrono::milliseconds(0)), message);
+  }
+  EXPECT_EQ(endpoint_.Receive(kQuietTime), std::nullopt);
+}
+
+// The updater sends a request right after opening its port (the connection is not yet in the
+// server's cycle) and closes the port as soon as the last one is done (Main's restart request).
+TEST_F(JackDriverTest, AMessageSentRightAfterOpeningAndClosedWhenDoneArrivesExactlyOnce) {
+  constexpr uint8_t kRounds = 40;
+  for (uint8_t round = 0; round < kRounds; ++round) {
+    Bytes message = SystemExclusive(11);
+    message[1] = round;
+    MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+    HostOutput output(*driver_, *outputId_);
+    ASSERT_EQ(output.Send(header), kNoError);
+    ASSERT_EQ(output.NextDone(), &header);
+  }
+  for (uint8_t round = 0; round < kRounds; ++round) {
+    const std::optional<Bytes> received = endpoint_.Receive();
+    ASSERT_TRUE(received.has_value()) << "message " << int{round} << " was lost";
+    ASSERT_EQ(received->at(1), round) << "a message was lost or came twice";
+  }
+  EXPECT_EQ(endpoint_.Receive(kQuietTime), std::nullopt) << "a message came twice";
 }
 
 TEST_F(JackDriverTest, ResetOutputLeavesEveryHeaderDoneAndNoneInQueue) {

@@ -1,0 +1,69 @@
+#include "tests/common/jack/ServerSlot.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace orsa::testing {
+namespace {
+
+constexpr auto kRetry = std::chrono::milliseconds(100);
+constexpr auto kSayWaitingAfter = std::chrono::seconds(1);
+
+}  // namespace
+
+ServerSlot::ServerSlot(const std::filesystem::path& folder, int places,
+                       std::chrono::seconds limit) {
+  // Private to this user: another user's process must not hold our places.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    failure_ = "cannot make " + folder.string() + ": " + std::strerror(errno);
+    return;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 0077) != 0) {
+    failure_ = folder.string() + " is not a private folder of this user";
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool said = false;
+  for (;;) {
+    for (int place = 0; place < places; ++place) {
+      const std::filesystem::path file = folder / ("server-" + std::to_string(place) + ".lock");
+      // Inherited by the server on purpose (no O_CLOEXEC): see the header.
+      const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
+        place_ = place;
+        if (said) std::fprintf(stderr, "took JACK server place %d\n", place);
+        return;
+      }
+      ::close(fd);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= limit) {
+      failure_ = "all " + std::to_string(places) + " JACK server places in " + folder.string() +
+                 " stayed taken for " + std::to_string(limit.count()) + " s";
+      return;
+    }
+    if (!said && waited >= kSayWaitingAfter) {
+      std::fprintf(stderr, "waiting for one of %d JACK server places in %s\n", places,
+                   folder.c_str());
+      said = true;
+    }
+    std::this_thread::sleep_for(kRetry);
+  }
+}
+
+ServerSlot::~ServerSlot() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace orsa::testing
