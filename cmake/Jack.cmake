@@ -27,10 +27,10 @@ else()
   set(ORSA_JACK_SERVER_MISSING "jack_lsp not found (Debian: jackd2)")
 endif()
 
-# Each test process gets a server of its own, named after its folder's build directory and its
-# process id, so that neither concurrent builds nor parallel tests share one: a server that a
-# client has stalled (a client that vanishes in the middle of a notification can stall it) never
-# reaches another test.
+# Each test process gets a server of its own, named after the machine-wide place it holds, so that
+# neither concurrent builds nor parallel tests share one: a server that a client has stalled (a
+# client that vanishes in the middle of a notification can stall it) never reaches another test.
+# This name is for the tests without a server, which look for one that never runs.
 function(_orsa_jack_server_name out)
   string(SHA1 hash "${CMAKE_CURRENT_BINARY_DIR}")
   string(SUBSTRING "${hash}" 0 12 hash)

@@ -59,7 +59,7 @@ for compiler in "${compilers[@]}"; do
     if [ "$result" = passed ]; then
       (cd "$dir" && ctest -j "$jobs" -LE jack --output-on-failure) || result="tests failed"
       if [ "$with_jack" -eq 1 ]; then
-        (cd "$dir" && ctest -L jack --repeat until-pass:3 --output-on-failure) ||
+        (cd "$dir" && ctest -L jack -j "${ORSA_JACK_SERVERS:-4}" --output-on-failure) ||
           result="jack tests failed"
       fi
     fi

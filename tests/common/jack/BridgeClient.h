@@ -7,7 +7,9 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace orsa::testing {
 
@@ -32,11 +34,25 @@ class BridgeClient {
   BridgeClient& operator=(const BridgeClient&) = delete;
 
   bool Ready() const { return active_ && capture_ != nullptr && playback_ != nullptr; }
-  bool CaptureConnected() const { return jack_port_connected(capture_) == 1; }
-  bool PlaybackConnected() const { return jack_port_connected(playback_) == 1; }
+  // Whether the port has one connection. A connection just made shows from the server's next
+  // cycle on, so these wait for a few cycles.
+  bool CaptureConnected() const { return ConnectedOnce(capture_); }
+  bool PlaybackConnected() const { return ConnectedOnce(playback_); }
 
  private:
   static int OnProcess(jack_nframes_t, void*) { return 0; }
+
+  static bool ConnectedOnce(jack_port_t* port) {
+    // Many cycles at any rate the suite runs its servers with.
+    constexpr auto kGraphChange = std::chrono::milliseconds(500);
+    constexpr auto kPoll = std::chrono::milliseconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + kGraphChange;
+    while (jack_port_connected(port) != 1) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+  }
 
   jack_client_t* client_;
   jack_port_t* capture_ = nullptr;

@@ -1,9 +1,11 @@
 // Linked into every test program that talks to a real JACK server: the process starts a server of
 // its own before its first test and stops it after its last, so a server that one test left
 // stalled never reaches another, and test processes can run side by side. The build sets the
-// script that runs the server, the start of the server's name and a folder for its state; the
-// process adds its own id to the name and puts both in the environment, where the tests and the
-// programs they start find them.
+// script that runs the server and a folder for its state. The server is named after the place it
+// holds (see ServerSlot.h), unique while it runs: JACK keeps a killed server's entry in its table
+// of servers until a server of the same name starts, so names that never come back would use up
+// the table. Name and folder go into the environment, where the tests and the programs they start
+// find them.
 //
 // A test that cannot run fails: a server that does not start ends the process with its log before
 // any test runs, and one that died meanwhile fails the run with its log. The server ends with the
@@ -33,10 +35,10 @@
 namespace orsa::testing {
 namespace {
 
-// Set by the build.
+// Set by the build; the server's name is set here for the tests.
 constexpr char kScriptVariable[] = "ORSA_JACK_SCRIPT";
-constexpr char kServerVariable[] = "JACK_DEFAULT_SERVER";
 constexpr char kStateVariable[] = "ORSA_JACK_STATE_DIR";
+constexpr char kServerVariable[] = "JACK_DEFAULT_SERVER";
 // Chosen by whoever runs the tests.
 constexpr char kPlacesVariable[] = "ORSA_JACK_SERVERS";
 constexpr char kPlacesFolderVariable[] = "ORSA_JACK_PLACES_DIR";
@@ -47,6 +49,9 @@ constexpr auto kStartLimit = std::chrono::seconds(20);
 constexpr auto kStopLimit = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr char kLogName[] = "jackd.log";
+// Server names tell the places folders apart, so that a test with places of its own never meets
+// the machine's servers.
+constexpr size_t kNameHashes = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,43 +75,34 @@ std::string Ending(int status) {
 }
 
 // A server that was killed leaves its sockets and semaphores in /dev/shm ("jack_<server>_...",
-// "jack_sem.<uid>_<server>_..."). Removes those of the servers `dead` names from their server's
-// name.
-template <typename Dead>
-void RemoveLeftovers(Dead dead) {
+// "jack_sem.<uid>_<server>_..."), which would keep the next server of its name from starting.
+void RemoveLeftovers(const std::string& server) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
     const std::string file = entry.path().filename().string();
     if (!file.starts_with("jack_")) continue;
-    const size_t start = file.starts_with("jack_sem.") ? file.find('_', 5) + 1 : 5;
-    const size_t end = file.find('_', start);
-    if (start == 0 || end == std::string::npos) continue;
-    if (dead(file.substr(start, end - start))) {
+    if (file.starts_with("jack_" + server + "_") ||
+        (file.starts_with("jack_sem.") && file.find("_" + server + "_") != std::string::npos)) {
       std::error_code ignored;
       std::filesystem::remove(entry.path(), ignored);
     }
   }
 }
 
-// Of an earlier test process of this build whose server was killed with it.
-bool Orphaned(const std::string& server, const std::string& base) {
-  if (!server.starts_with(base + "-")) return false;
-  const pid_t owner = static_cast<pid_t>(std::atol(server.c_str() + base.size() + 1));
-  return owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH;
-}
-
 class JackServer final : public ::testing::Environment {
  public:
   void SetUp() override {
     const char* script = std::getenv(kScriptVariable);
-    const char* base = std::getenv(kServerVariable);
     const char* state = std::getenv(kStateVariable);
     // Run by hand on a server of one's own.
-    if (script == nullptr || base == nullptr || state == nullptr) return;
+    if (script == nullptr || state == nullptr) return;
 
-    RemoveLeftovers([&](const std::string& server) { return Orphaned(server, base); });
-    name_ = std::string(base) + "-" + std::to_string(::getpid());
-    folder_ = std::filesystem::path(state) / name_;
+    const std::filesystem::path places = PlacesFolder();
+    slot_ = std::make_unique<ServerSlot>(places, Places(), kPlaceLimit);
+    if (!slot_->Held()) Abandon(slot_->Failure());
+    name_ = "orsa-test-" + std::to_string(std::hash<std::string>{}(places.string()) % kNameHashes) +
+            "-" + std::to_string(slot_->Place());
+    folder_ = std::filesystem::path(state) / ("server-" + std::to_string(::getpid()));
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
     std::filesystem::create_directories(folder_, error);
@@ -114,9 +110,8 @@ class JackServer final : public ::testing::Environment {
       Abandon("cannot make the server's folder " + folder_.string() + ": " + error.message());
     ::setenv(kServerVariable, name_.c_str(), 1);
     ::setenv(kStateVariable, folder_.c_str(), 1);
-
-    slot_ = std::make_unique<ServerSlot>(PlacesFolder(), Places(), kPlaceLimit);
-    if (!slot_->Held()) Abandon(slot_->Failure());
+    // Nobody else runs a server of this name while the place is ours.
+    RemoveLeftovers(name_);
     Start(script);
   }
 
@@ -177,8 +172,10 @@ class JackServer final : public ::testing::Environment {
     pid_ = ::fork();
     if (pid_ < 0) Abandon("fork failed");
     if (pid_ == 0) {
-      // The server goes with this process, however it ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // The server goes with this process, however it ends: asked to, so that it leaves JACK's
+      // table of servers. A killed server stays in that table while the system has not reaped
+      // it, and the next server of its name is refused as "already active".
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::_exit(127);
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
@@ -214,7 +211,7 @@ class JackServer final : public ::testing::Environment {
     if (!ended) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
-      RemoveLeftovers([&](const std::string& server) { return server == name_; });
+      RemoveLeftovers(name_);
     }
     pid_ = -1;
     return ended;

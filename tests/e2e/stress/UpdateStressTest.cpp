@@ -16,6 +16,7 @@
 // working folder.
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 #include <signal.h>
 
 #include <chrono>
@@ -47,6 +48,10 @@ constexpr seconds kStopLimit{20};
 // Generous: a run takes about half a minute, most of it the updater's two 10-second waits for
 // the device's restarts.
 constexpr seconds kRunLimit{ORSA_STRESS_RUN_LIMIT_SECONDS};
+// Every block of a model '2' update and its answer take a server cycle or two; at the cycles that
+// users run (1024 frames at 48 kHz, 21 ms) that is minutes on top of the run limit.
+constexpr double kBlocksOfAnUpdate = 5267;
+constexpr double kCyclesPerBlock = 2;
 constexpr milliseconds kLogPoll{50};
 
 constexpr char kSeedVariable[] = "ORSA_STRESS_SEED";
@@ -84,6 +89,16 @@ seconds ChooseDuration() {
     return seconds(std::strtol(text, nullptr, 10));
   }
   return seconds(ORSA_STRESS_DEFAULT_SECONDS);
+}
+
+// The server's period, as its clients see it.
+std::optional<double> ServerCycleSeconds() {
+  jack_client_t* client = jack_client_open("orsa-stress-cycle", JackNoStartServer, nullptr);
+  if (client == nullptr) return std::nullopt;
+  const double cycle =
+      static_cast<double>(jack_get_buffer_size(client)) / jack_get_sample_rate(client);
+  jack_client_close(client);
+  return cycle;
 }
 
 bool Has(const Lines& lines, const char* text) {
@@ -158,8 +173,9 @@ struct RunResult {
 
 class StressRun {
  public:
-  StressRun(const RunPlan& plan, const std::filesystem::path& folder)
+  StressRun(const RunPlan& plan, const std::filesystem::path& folder, seconds limit)
       : plan_(plan),
+        limit_(limit),
         prefix_(folder / ("run-" + std::to_string(plan.number))),
         deviceLog_(prefix_.string() + "-devsim.log"),
         jackLogStart_(JackServerComplaints().size()) {}
@@ -226,12 +242,12 @@ class StressRun {
   void RunUpdater() {
     const auto start = Clock::now();
     ChildProcess updater(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes", "--trace"}, true);
-    const int status = updater.Wait(kRunLimit);
+    const int status = updater.Wait(limit_);
     result_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result_.updater = updater.Lines();
     if (status < 0) {
       result_.problems.push_back("orsa-updater-cli hung: no end within " +
-                                 std::to_string(kRunLimit.count()) + " s");
+                                 std::to_string(limit_.count()) + " s");
     } else if (status != 0 || !Has(result_.updater, kCompleted)) {
       result_.problems.push_back(
           "orsa-updater-cli " + Ending(status) +
@@ -240,6 +256,7 @@ class StressRun {
   }
 
   RunPlan plan_;
+  seconds limit_;
   std::filesystem::path prefix_;
   std::filesystem::path deviceLog_;
   size_t jackLogStart_;
@@ -331,13 +348,20 @@ TEST(UpdateStressOverJack, EveryUpdateCompletesWhilePortsComeAndGo) {
   // The updaters' run logs stay with the test's, out of the user's state folder.
   ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
 
+  const std::optional<double> cycle = ServerCycleSeconds();
+  ASSERT_TRUE(cycle.has_value()) << "no JACK server answers";
+  const seconds runLimit =
+      kRunLimit + seconds(static_cast<long long>(kBlocksOfAnUpdate * kCyclesPerBlock * *cycle));
+  std::printf("update stress: a server cycle is %.3f ms; each run may take %lld s\n", *cycle * 1000,
+              static_cast<long long>(runLimit.count()));
+
   const auto end = Clock::now() + duration;
   int runs = 0;
   while (runs == 0 || Clock::now() < end) {
     ++runs;
     const RunPlan plan{
         .number = runs, .model = runs % 2 == 1 ? firstModel : secondModel, .churnSeed = random()};
-    StressRun run(plan, folder);
+    StressRun run(plan, folder, runLimit);
     const RunResult& result = run.Run();
     const bool failed = !result.problems.empty() || !result.findings.empty();
     const Lines logFiles = run.KeepLogs(failed);

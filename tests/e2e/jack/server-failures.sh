@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # A JACK test whose server cannot run must fail, with the server's own words, and never pass or
-# be counted as skipped. Runs one case of a JACK test program with a `jackd` on PATH that refuses
-# to start, then with one that starts and dies during the test.
-#   unavailable-server.sh <JACK test program> <one case's name> <scripts/jack-server.sh>
+# be counted as skipped; and a test killed for its time-out leaves neither its server nor the
+# programs it started running. Runs one case of a JACK test program with a `jackd` on PATH that
+# refuses to start, then with one that starts and dies during the test, then with the real server,
+# killed after a few seconds.
+#   server-failures.sh <JACK test program> <one case's name> <scripts/jack-server.sh>
+#                      <program> <a long case of it that starts programs>
 set -euo pipefail
 
-readonly program=$1 case_name=$2 script=$3
+readonly program=$1 case_name=$2 script=$3 long_program=$4 long_case=$5
+readonly kill_after_s=4
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/bin"
@@ -20,7 +24,7 @@ fail() {
 expect_failure() {
   local title=$1 expected=$2 status=0
   echo "== $title"
-  env PATH="$folder/bin:$PATH" ORSA_JACK_SCRIPT="$script" JACK_DEFAULT_SERVER=orsa-unavailable \
+  env PATH="$folder/bin:$PATH" ORSA_JACK_SCRIPT="$script" \
     JACK_NO_START_SERVER=1 ORSA_JACK_STATE_DIR="$folder/state" \
     ORSA_JACK_PLACES_DIR="$folder/places" \
     "$program" --gtest_filter="$case_name" >"$folder/out" 2>&1 || status=$?
@@ -56,6 +60,26 @@ exit 0
 FAKE
 chmod +x "$folder/bin/jack_lsp"
 expect_failure "a server that dies during the test" "during the tests"
+
+rm -f "$folder/bin/jackd" "$folder/bin/jack_lsp"
+echo "== a test killed for its time-out"
+mark=orsa-killed-$$
+env ORSA_JACK_SCRIPT="$script" ORSA_KILLED_TEST="$mark" JACK_NO_START_SERVER=1 \
+  ORSA_JACK_STATE_DIR="$folder/state" \
+  timeout -s KILL "$kill_after_s" "$long_program" --gtest_filter="$long_case" >"$folder/out" 2>&1 || true
+grep -qF "[ RUN      ]" "$folder/out" || fail "the long case did not start: $(cat "$folder/out")"
+# Whatever the test started carries the mark in its environment.
+survivors() {
+  grep -lsa "ORSA_KILLED_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null |
+    sed 's|/proc/\([0-9]*\)/environ|\1|' | xargs -r ps -o pid=,args= -p || true
+}
+left=""
+for _ in $(seq 50); do
+  left=$(survivors)
+  [ -z "$left" ] && break
+  sleep 0.1
+done
+[ -z "$left" ] || fail "a killed test left running: $left"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every case failed as it must"
