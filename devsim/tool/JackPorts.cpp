@@ -21,7 +21,8 @@ constexpr char kOrderPort[] = "cycle-order";
 // A connection that the host has just made reaches the cycle's graph a cycle or two later; what
 // waits longer for a listener has none.
 constexpr jack_nframes_t kListenerWaitCycles = 8;
-// How long withdrawing waits for what was sent to leave while no cycle runs (a stalled server).
+// How long withdrawing waits for what was sent to leave, and publishing for the ports to show in
+// listings, while no cycle runs (a stalled server).
 constexpr auto kSentWait = std::chrono::seconds(2);
 constexpr auto kSentPoll = std::chrono::microseconds(200);
 
@@ -86,14 +87,33 @@ void JackPorts::Publish(const PortNames& names, Receiver receiver) {
   hostInput_.Publish(input);
   listened_ = input;
 
-  if (names.hostOutput.empty()) return;
-  jack_port_t* output = jack_port_register(receiving_, names.hostOutput.c_str(),
-                                           JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  if (output == nullptr) {
-    Fail("cannot register the port \"" + names.hostOutput + "\"");
-    return;
+  if (!names.hostOutput.empty()) {
+    jack_port_t* output = jack_port_register(receiving_, names.hostOutput.c_str(),
+                                             JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (output == nullptr) {
+      Fail("cannot register the port \"" + names.hostOutput + "\"");
+      return;
+    }
+    hostOutput_.Publish(new HostOutput{output, std::move(receiver)});
+    if (!Listed(output)) Fail("the port \"" + names.hostOutput + "\" is not listed");
   }
-  hostOutput_.Publish(new HostOutput{output, std::move(receiver)});
+  // A port registered shows in other programs' listings from the server's next cycle on; the
+  // device is there once a search can find it.
+  if (!Listed(input)) Fail("the port \"" + names.hostInput + "\" is not listed");
+}
+
+bool JackPorts::Listed(jack_port_t* port) const {
+  const std::string name = jack_port_name(port);
+  const auto deadline = std::chrono::steady_clock::now() + kSentWait;
+  for (;;) {
+    const char** ports = jack_get_ports(sending_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+    bool found = false;
+    for (const char** p = ports; p != nullptr && *p != nullptr; ++p) found = found || name == *p;
+    if (ports != nullptr) jack_free(ports);
+    if (found) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kSentPoll);
+  }
 }
 
 void JackPorts::Withdraw() {

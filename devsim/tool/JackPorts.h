@@ -36,7 +36,8 @@ class JackPorts final : public IDevicePorts {
   JackPorts(const JackPorts&) = delete;
   JackPorts& operator=(const JackPorts&) = delete;
 
-  // Publish and Withdraw wait for the cycle in progress, so never on a process thread.
+  // Publish and Withdraw wait for the cycle in progress, so never on a process thread; Publish
+  // returns once other programs' listings show the ports.
   void Publish(const PortNames& names, Receiver receiver) override;
   void Withdraw() override;
   void Send(const std::vector<uint8_t>& message) override;
@@ -59,6 +60,8 @@ class JackPorts final : public IDevicePorts {
   // Joins a System Exclusive message that comes in pieces and hands on whole messages.
   void TakeIn(const jack_midi_data_t* bytes, size_t length, const Receiver& receiver);
   void WriteOut(void* buffer, jack_nframes_t frames, bool connected);
+  // Waits, within a limit, until a port of ours shows in the server's listings.
+  bool Listed(jack_port_t* port) const;
   // Waits, within a limit, until what was sent has left the port the host reads: its cycle has
   // ended and the next one has cleared the port's buffer.
   void WaitUntilSent();

@@ -25,7 +25,7 @@ class BridgeClient {
     playback_ =
         jack_port_register(client_, playback.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     active_ = jack_set_process_callback(client_, &BridgeClient::OnProcess, nullptr) == 0 &&
-              jack_activate(client_) == 0;
+              jack_activate(client_) == 0 && Listed(capture_) && Listed(playback_);
   }
   ~BridgeClient() {
     if (client_ != nullptr) jack_client_close(client_);
@@ -34,24 +34,43 @@ class BridgeClient {
   BridgeClient& operator=(const BridgeClient&) = delete;
 
   bool Ready() const { return active_ && capture_ != nullptr && playback_ != nullptr; }
-  // Whether the port has one connection. A connection just made shows from the server's next
-  // cycle on, so these wait for a few cycles.
+  // Whether the port has one connection; a connection just made shows a cycle later.
   bool CaptureConnected() const { return ConnectedOnce(capture_); }
   bool PlaybackConnected() const { return ConnectedOnce(playback_); }
 
  private:
   static int OnProcess(jack_nframes_t, void*) { return 0; }
 
-  static bool ConnectedOnce(jack_port_t* port) {
-    // Many cycles at any rate the suite runs its servers with.
+  // A change of the server's graph (a port registered, a connection made) shows from its next
+  // cycle on; this waits for many cycles at any rate the suite runs its servers with.
+  template <typename Condition>
+  static bool Within(Condition condition) {
     constexpr auto kGraphChange = std::chrono::milliseconds(500);
     constexpr auto kPoll = std::chrono::milliseconds(1);
     const auto deadline = std::chrono::steady_clock::now() + kGraphChange;
-    while (jack_port_connected(port) != 1) {
+    while (!condition()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(kPoll);
     }
     return true;
+  }
+
+  static bool ConnectedOnce(jack_port_t* port) {
+    return Within([&] { return jack_port_connected(port) == 1; });
+  }
+
+  // Whether other clients' listings have the port, as a device's ports are there before the
+  // updater looks.
+  bool Listed(jack_port_t* port) const {
+    if (port == nullptr) return false;
+    const std::string name = jack_port_name(port);
+    return Within([&] {
+      const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+      bool found = false;
+      for (const char** p = ports; p != nullptr && *p != nullptr; ++p) found |= name == *p;
+      if (ports != nullptr) jack_free(ports);
+      return found;
+    });
   }
 
   jack_client_t* client_;
