@@ -2,7 +2,7 @@
 # The test command: installs what is missing, then configures, builds and runs every test of each
 # preset given (default: the plain build). Tests that need a JACK server start their own; they run
 # side by side, as many at once as there are JACK server places (ORSA_JACK_SERVERS, 4 unless set:
-# JACK allows 8 servers on a machine). Each step prints how long it took.
+# JACK allows 8 servers on a machine) or ORSA_JACK_JOBS. Each step prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,13 +22,15 @@ step "install" scripts/install-deps.sh
 jobs=$(nproc)
 places=${ORSA_JACK_SERVERS:-4}
 export ORSA_JACK_SERVERS=$places
+# How many JACK tests at once; fewer than the places when other runs share them.
+jack_jobs=${ORSA_JACK_JOBS:-$places}
 # A compiler cache, when there is one, makes a second build of the same sources quick.
 if command -v ccache >/dev/null 2>&1; then
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD
 fi
 for preset in "${presets[@]}"; do
   step "$preset: configure" cmake --preset "$preset"
   step "$preset: build" cmake --build --preset "$preset" -j "$jobs"
   step "$preset: tests without JACK" ctest --preset "$preset" -j "$jobs" -LE jack
-  step "$preset: tests over JACK" ctest --preset "$preset" -j "$places" -L jack
+  step "$preset: tests over JACK" ctest --preset "$preset" -j "$jack_jobs" -L jack
 done

@@ -53,13 +53,17 @@ MidiResult QueuedSender::Unprepare(MidiHeader* header) {
 
 MidiResult QueuedSender::Reset() {
   std::unique_lock lock(mutex_);
-  for (MidiHeader* header : queue_) MarkDone(header);
-  queue_.clear();
-  for (const InFlight& sent : inFlight_) MarkDone(sent.header);
-  inFlight_.clear();
-  // The header being handed over belongs to the sender until it is marked done; the caller may
-  // free every header once this returns.
+  const auto dropAll = [&] {
+    for (MidiHeader* header : queue_) MarkDone(header);
+    queue_.clear();
+    for (const InFlight& sent : inFlight_) MarkDone(sent.header);
+    inFlight_.clear();
+  };
+  dropAll();
+  // The header being handed over belongs to the sender until the hand-over has ended, and then
+  // joins those in flight; the caller may free every header once this returns.
   if (!OnSenderThread()) idle_.wait(lock, [&] { return !sending_; });
+  dropAll();
   return kNoError;
 }
 

@@ -101,6 +101,12 @@ void JackClient::Unregister(jack_port_t* port) {
   jack_port_unregister(client_, port);
 }
 
+bool JackClient::Has(const std::string& fullName) {
+  std::shared_lock lock(use_);
+  if (client_ == nullptr || !Alive()) return false;
+  return jack_port_by_name(client_, fullName.c_str()) != nullptr;
+}
+
 bool JackClient::Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource) {
   std::shared_lock lock(use_);
   if (client_ == nullptr || ours == nullptr || !Alive()) return false;

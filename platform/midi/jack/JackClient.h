@@ -50,6 +50,8 @@ class JackClient {
   // Registers a port of ours with a name not yet taken in this client ("in", "in-2", ...).
   jack_port_t* Register(const std::string& baseName, unsigned long flags);
   void Unregister(jack_port_t* port);
+  // Whether a port of this full name is registered now.
+  bool Has(const std::string& fullName);
   // Connects a port of ours with another client's port by its full name; false when that port
   // is gone (or the connection is refused).
   bool Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource);

@@ -56,7 +56,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
     if (!client) return kNoDriver;
     jack_port_t* own = client->Register(kOutputPortName, JackPortIsOutput);
     if (own == nullptr) return kNoMemory;
-    auto opened = std::make_unique<JackOutPort>(client, own, callback, instance);
+    auto opened = std::make_unique<JackOutPort>(client, own, *chosen, callback, instance);
     if (!client->Connect(own, *chosen, true)) return kNoDriver;
     *port = Add(std::move(opened));
     return kNoError;

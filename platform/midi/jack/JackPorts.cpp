@@ -16,9 +16,6 @@ namespace {
 constexpr size_t kSysexLimit = 64 * 1024;
 // Room for many whole firmware blocks; the updater waits for each block's answer anyway.
 constexpr size_t kRingBytes = 256 * 1024;
-// A connection just made is in the cycle's graph within this many cycles; a port that stays
-// unconnected longer has nobody to hear it.
-constexpr int kConnectionCycles = 8;
 // How often a send waiting for room, or a closing port waiting for its last messages to leave,
 // looks again.
 constexpr auto kCyclePoll = std::chrono::microseconds(200);
@@ -78,9 +75,12 @@ void JackInPort::Take(const uint8_t* bytes, size_t length) {
   }
 }
 
-JackOutPort::JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port,
+JackOutPort::JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port, std::string peer,
                          MidiOutProc callback, void* instance)
-    : client_(std::move(client)), port_(port), ring_(jack_ringbuffer_create(kRingBytes)) {
+    : client_(std::move(client)),
+      port_(port),
+      peer_(std::move(peer)),
+      ring_(jack_ringbuffer_create(kRingBytes)) {
   sender_ = std::make_unique<QueuedSender>(
       this, callback, instance,
       [this](const uint8_t* bytes, size_t length) { return Transmit(bytes, length); },
@@ -91,9 +91,10 @@ JackOutPort::JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port,
 JackOutPort::~JackOutPort() {
   closing_.store(true, std::memory_order_release);
   sender_.reset();
-  // What entered the ring goes out first, as long as a cycle runs to send it.
+  // What entered the ring goes out first, as long as a cycle runs to send it and the device's port
+  // is there to hear it.
   const auto deadline = std::chrono::steady_clock::now() + QueuedSender::kLeaveLimit;
-  while (!Left(written_) && std::chrono::steady_clock::now() < deadline) {
+  while (!Left(written_) && client_->Has(peer_) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kCyclePoll);
   }
   client_->Detach(this);
@@ -135,9 +136,10 @@ void JackOutPort::Process(jack_nframes_t frames) {
   if (ring_ == nullptr) return;
   const bool connected = jack_port_connected(port_) > 0;
   connectedOnce_ = connectedOnce_ || connected;
-  // Not yet connected: kept for the connection, which reaches the cycle's graph a cycle or two
-  // after it was made. No longer, or never: nobody hears what is left.
-  if (!connected && !connectedOnce_ && ++cyclesUnconnected_ < kConnectionCycles) return;
+  // Not yet connected: kept for the connection, which reaches the cycle's graph some cycles after
+  // it was made (later while other programs change the graph). No longer: nobody hears what is
+  // left.
+  if (!connected && !connectedOnce_) return;
   for (;;) {
     Length size = 0;
     if (jack_ringbuffer_read_space(ring_) < sizeof size) break;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/midi/MidiDriver.h"
@@ -47,8 +48,9 @@ struct JackInPort final : MidiInPort, JackEndpoint {
 // connection made just before is not yet in the cycle's graph.
 struct JackOutPort final : MidiOutPort, JackEndpoint {
  public:
-  JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port, MidiOutProc callback,
-              void* instance);
+  // `peer`: the full name of the port it is connected to.
+  JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port, std::string peer,
+              MidiOutProc callback, void* instance);
   // Ends the sender, lets the cycles send what was handed over (within the sender's limit),
   // detaches from the cycle and unregisters the port; not on the sender thread nor on the process
   // thread.
@@ -64,6 +66,7 @@ struct JackOutPort final : MidiOutPort, JackEndpoint {
 
   const std::shared_ptr<JackClient> client_;
   jack_port_t* const port_;
+  const std::string peer_;
   jack_ringbuffer_t* const ring_;
   std::atomic<bool> closing_{false};
   uint64_t written_ = 0;  // messages put into the ring; sender thread only
@@ -71,9 +74,7 @@ struct JackOutPort final : MidiOutPort, JackEndpoint {
   // connection), and of those the ones whose buffer a later cycle has cleared.
   std::atomic<uint64_t> taken_{0};
   std::atomic<uint64_t> cleared_{0};
-  // Process thread only.
-  bool connectedOnce_ = false;
-  int cyclesUnconnected_ = 0;
+  bool connectedOnce_ = false;  // process thread only
   std::unique_ptr<QueuedSender> sender_;
 };
 

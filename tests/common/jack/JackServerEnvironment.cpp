@@ -182,6 +182,7 @@ class JackServer final : public ::testing::Environment {
       ::execl(script, script, "exec", name_.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    slot_->Record(pid_);
     const std::string probe =
         "JACK_NO_START_SERVER=1 jack_lsp -s " + Quoted(name_) + " >/dev/null 2>&1";
     const auto deadline = Clock::now() + kStartLimit;

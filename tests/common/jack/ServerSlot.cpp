@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace orsa::testing {
@@ -43,6 +45,13 @@ ServerSlot::ServerSlot(const std::filesystem::path& folder, int places,
         fd_ = fd;
         place_ = place;
         if (said) std::fprintf(stderr, "took JACK server place %d\n", place);
+        if (!WaitForLastServer(limit)) {
+          failure_ = "the last JACK server of place " + std::to_string(place) + " in " +
+                     folder.string() + " has not gone within " + std::to_string(limit.count()) +
+                     " s";
+          ::close(fd_);
+          fd_ = -1;
+        }
         return;
       }
       ::close(fd);
@@ -60,6 +69,34 @@ ServerSlot::ServerSlot(const std::filesystem::path& folder, int places,
     }
     std::this_thread::sleep_for(kRetry);
   }
+}
+
+void ServerSlot::Record(pid_t server) {
+  const std::string text = std::to_string(server) + "\n";
+  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) return;
+  [[maybe_unused]] const ssize_t written = ::pwrite(fd_, text.data(), text.size(), 0);
+}
+
+bool ServerSlot::WaitForLastServer(std::chrono::seconds limit) {
+  char text[32] = {};
+  if (::pread(fd_, text, sizeof text - 1, 0) <= 0) return true;
+  const pid_t last = static_cast<pid_t>(std::atol(text));
+  if (last <= 0) return true;
+  // A number the system has given to another program since does not count.
+  const auto isServer = [&] {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(last) + "/stat").c_str(), "r");
+    if (stat == nullptr) return false;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    return read && std::strstr(line, "(jackd)") != nullptr;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (isServer()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kRetry);
+  }
+  return true;
 }
 
 ServerSlot::~ServerSlot() {

@@ -3,7 +3,12 @@
 // few servers on a machine at once and refuses more ("Too many servers already active"), so test
 // processes that each start their own take turns for a fixed number of places, whichever build or
 // test run they belong to. A place is a lock file; the lock goes with the process and with every
-// child that inherits it, so a server that outlives its test still holds its place.
+// child that inherits it, so a server that outlives its test still holds its place. The file
+// also names the place's last server: a server that has ended but is not yet reaped (its test was
+// killed, so the system reaps it) still counts for JACK, which refuses the next server of its
+// name as "already active", so a new holder waits until it has gone.
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,11 +26,16 @@ class ServerSlot {
   ServerSlot& operator=(const ServerSlot&) = delete;
 
   bool Held() const { return fd_ >= 0; }
+  // Notes the server started for this place.
+  void Record(pid_t server);
   int Place() const { return place_; }
   // What went wrong when not held.
   const std::string& Failure() const { return failure_; }
 
  private:
+  // Waits for the place's last server to be gone; false after `limit`.
+  bool WaitForLastServer(std::chrono::seconds limit);
+
   int fd_ = -1;
   int place_ = -1;
   std::string failure_;
