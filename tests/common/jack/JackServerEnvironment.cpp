@@ -46,6 +46,10 @@ constexpr char kPlacesFolderVariable[] = "ORSA_JACK_PLACES_DIR";
 constexpr int kDefaultPlaces = 4;
 constexpr auto kPlaceLimit = std::chrono::seconds(600);
 constexpr auto kStartLimit = std::chrono::seconds(20);
+// How long a name still registered by an earlier server that did not end cleanly is waited for.
+constexpr auto kStillRegisteredLimit = std::chrono::seconds(30);
+constexpr auto kStillRegisteredPoll = std::chrono::milliseconds(500);
+constexpr char kAlreadyActive[] = "server already active";
 constexpr auto kStopLimit = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr char kLogName[] = "jackd.log";
@@ -167,15 +171,34 @@ class JackServer final : public ::testing::Environment {
   }
 
   void Start(const char* script) {
+    const auto deadline = Clock::now() + kStillRegisteredLimit;
+    for (;;) {
+      int status = 0;
+      if (Launch(script, status)) return;
+      // A server that did not end cleanly stays in JACK's table of servers; its entry is taken
+      // back by the next server of its name, but only once no process has its number: until the
+      // system has reaped it, or while another program has been given the same number since.
+      const bool stillRegistered =
+          ReadAll(folder_ / kLogName).find(kAlreadyActive) != std::string::npos;
+      if (!stillRegistered || Clock::now() >= deadline) {
+        Abandon("it " + Ending(status) + " at its start");
+      }
+      std::cerr << "the JACK server name '" << name_
+                << "' is still registered by a server that did not end cleanly; waiting\n";
+      std::this_thread::sleep_for(kStillRegisteredPoll);
+    }
+  }
+
+  // Starts the server; true once it accepts clients, false when it ended (with `status`).
+  bool Launch(const char* script, int& status) {
     const std::string log = (folder_ / kLogName).string();
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) Abandon("fork failed");
     if (pid_ == 0) {
-      // The server goes with this process, however it ends: asked to, so that it leaves JACK's
-      // table of servers. A killed server stays in that table while the system has not reaped
-      // it, and the next server of its name is refused as "already active".
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      // The server goes with this process, however it ends. Killed: asked to end, a server whose
+      // clients were killed with the test can hang in its shutdown for good, holding its place.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
@@ -187,12 +210,11 @@ class JackServer final : public ::testing::Environment {
         "JACK_NO_START_SERVER=1 jack_lsp -s " + Quoted(name_) + " >/dev/null 2>&1";
     const auto deadline = Clock::now() + kStartLimit;
     for (;;) {
-      int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        Abandon("it " + Ending(status) + " at its start");
+        return false;
       }
-      if (std::system(probe.c_str()) == 0) return;
+      if (std::system(probe.c_str()) == 0) return true;
       if (Clock::now() >= deadline) {
         Abandon("it did not accept clients within " + std::to_string(kStartLimit.count()) + " s");
       }
