@@ -174,7 +174,12 @@ class JackServer final : public ::testing::Environment {
     const auto deadline = Clock::now() + kStillRegisteredLimit;
     for (;;) {
       int status = 0;
-      if (Launch(script, status)) return;
+      bool ready = false;
+      {
+        const ServerSlot::StartTurn turn(*slot_);
+        ready = Launch(script, status);
+      }
+      if (ready) return;
       // A server that did not end cleanly stays in JACK's table of servers; its entry is taken
       // back by the next server of its name, but only once no process has its number: until the
       // system has reaped it, or while another program has been given the same number since.

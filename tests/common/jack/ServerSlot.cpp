@@ -20,8 +20,8 @@ constexpr auto kSayWaitingAfter = std::chrono::seconds(1);
 
 }  // namespace
 
-ServerSlot::ServerSlot(const std::filesystem::path& folder, int places,
-                       std::chrono::seconds limit) {
+ServerSlot::ServerSlot(const std::filesystem::path& folder, int places, std::chrono::seconds limit)
+    : folder_(folder) {
   // Private to this user: another user's process must not hold our places.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     failure_ = "cannot make " + folder.string() + ": " + std::strerror(errno);
@@ -97,6 +97,17 @@ bool ServerSlot::WaitForLastServer(std::chrono::seconds limit) {
     std::this_thread::sleep_for(kRetry);
   }
   return true;
+}
+
+ServerSlot::StartTurn::StartTurn(const ServerSlot& slot) {
+  // Not inherited: the server must not hold the turn.
+  fd_ = ::open((slot.folder_ / "start.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+               0600);
+  if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+}
+
+ServerSlot::StartTurn::~StartTurn() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 ServerSlot::~ServerSlot() {

@@ -28,6 +28,20 @@ class ServerSlot {
   bool Held() const { return fd_ >= 0; }
   // Notes the server started for this place.
   void Record(pid_t server);
+
+  // One server starts at a time on the machine: JACK's own table of servers and the clients that
+  // attach meanwhile do not always survive several starting at once (a client refused as its
+  // server came up, seen only then). Held while the object lives.
+  class StartTurn {
+   public:
+    explicit StartTurn(const ServerSlot& slot);
+    ~StartTurn();
+    StartTurn(const StartTurn&) = delete;
+    StartTurn& operator=(const StartTurn&) = delete;
+
+   private:
+    int fd_ = -1;
+  };
   int Place() const { return place_; }
   // What went wrong when not held.
   const std::string& Failure() const { return failure_; }
@@ -36,6 +50,7 @@ class ServerSlot {
   // Waits for the place's last server to be gone; false after `limit`.
   bool WaitForLastServer(std::chrono::seconds limit);
 
+  std::filesystem::path folder_;
   int fd_ = -1;
   int place_ = -1;
   std::string failure_;
