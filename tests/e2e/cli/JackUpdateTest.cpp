@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "tests/common/jack/ServerCycle.h"
 #include "tests/common/process/ChildProcess.h"
 
 namespace orsa::testing {
@@ -10,7 +11,11 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr seconds kUpdateLimit{120};
+constexpr seconds kUpdateBase{120};
+// Asked of the test's server when needed: it runs only once the tests do.
+seconds UpdateLimit() {
+  return UpdateLimitOnJack(kUpdateBase);
+}
 constexpr seconds kShortLimit{20};
 
 auto Contains(const std::string& text) {
@@ -40,7 +45,7 @@ TEST(UpdaterCliOverJack, ModelOneUpdateCompletes) {
   JackDevice device({"--model", "1"});
   ASSERT_TRUE(device.Ready());
   ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes", "--json"});
-  const int status = cli.Wait(kUpdateLimit);
+  const int status = cli.Wait(UpdateLimit());
   EXPECT_EQ(status, 0) << cli.Output();
   std::string out;
   for (const std::string& line : cli.Lines()) {
@@ -61,7 +66,7 @@ TEST(UpdaterCliOverJack, RefusedEraseEndsWithItsCode) {
   JackDevice device({"--model", "1", "--result", "main:erase:1"});
   ASSERT_TRUE(device.Ready());
   ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes"});
-  EXPECT_EQ(cli.Wait(kUpdateLimit), 1) << cli.Output();
+  EXPECT_EQ(cli.Wait(UpdateLimit()), 1) << cli.Output();
   EXPECT_NE(cli.Output().find("error: Firmware Deletion Error. (1010)\n"), std::string::npos)
       << cli.Output();
 }

@@ -14,6 +14,7 @@
 
 #include "platform/DeviceLock.h"
 #include "tests/common/PrivateRuntimeDirectory.h"
+#include "tests/common/jack/ServerCycle.h"
 #include "tests/common/process/ChildProcess.h"
 
 namespace orsa::testing {
@@ -21,7 +22,11 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr seconds kUpdateLimit{120};
+constexpr seconds kUpdateBase{120};
+// Asked of the test's server when needed: it runs only once the tests do.
+seconds UpdateLimit() {
+  return UpdateLimitOnJack(kUpdateBase);
+}
 constexpr seconds kShortLimit{30};
 
 auto Contains(const std::string& text) {
@@ -138,7 +143,7 @@ TEST_F(SeveralUnits, TheChosenUnitIsUpdatedAloneAndASecondUpdaterIsTurnedAway) {
                   "unitB-01:ORSA70M/ORSA70MX) is being updated by another updater.\n"))
       << second->Output();
 
-  EXPECT_EQ(update->Wait(kUpdateLimit), 0) << update->Output();
+  EXPECT_EQ(update->Wait(UpdateLimit()), 0) << update->Output();
   EXPECT_TRUE(Has(update->Output(), "info: Update is successfully completed.")) << update->Output();
   // The session unit 1 saw: its own heartbeats, and not one message from a host.
   const std::string sessionOfA = unitA.Stop();
@@ -152,8 +157,8 @@ TEST_F(SeveralUnits, TwoUpdatersUpdateBothUnitsAtOnce) {
   // By name: while one unit restarts, the other's position in the list changes.
   auto first = Updater({"--device", "unitA:ORSA70M/ORSA70MX", "--yes"});
   auto second = Updater({"--device", "unitB-01:ORSA70M/ORSA70MX", "--yes"});
-  EXPECT_EQ(first->Wait(kUpdateLimit), 0) << first->Output();
-  EXPECT_EQ(second->Wait(kUpdateLimit), 0) << second->Output();
+  EXPECT_EQ(first->Wait(UpdateLimit()), 0) << first->Output();
+  EXPECT_EQ(second->Wait(UpdateLimit()), 0) << second->Output();
   EXPECT_TRUE(Has(first->Output(), "Update is successfully completed.")) << first->Output();
   EXPECT_TRUE(Has(second->Output(), "Update is successfully completed.")) << second->Output();
 }

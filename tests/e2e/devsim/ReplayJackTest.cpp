@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/jack/ServerCycle.h"
 #include "tests/common/process/ChildProcess.h"
 #include "tests/e2e/devsim/ReplayFiles.h"
 
@@ -15,7 +16,11 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr seconds kUpdateLimit{120};
+constexpr seconds kUpdateBase{120};
+// Asked of the test's server when needed: it runs only once the tests do.
+seconds UpdateLimit() {
+  return UpdateLimitOnJack(kUpdateBase);
+}
 constexpr seconds kShortLimit{20};
 // A device message line, and Main's erase answered well and refused.
 constexpr char kFromDevice[] = "\t<-\t";
@@ -32,7 +37,7 @@ class ReplayOverJack : public ::testing::Test {
   void Record() {
     ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate=1", "--sim-profile", "instant", "--yes",
                                         "--record", files.Path("update.session").string()});
-    ASSERT_EQ(cli.Wait(kUpdateLimit), 0) << cli.Output();
+    ASSERT_EQ(cli.Wait(UpdateLimit()), 0) << cli.Output();
   }
 
   // orsa-devsim replays `recording` and the updater updates what it finds over JACK; returns the
@@ -43,7 +48,7 @@ class ReplayOverJack : public ::testing::Test {
     EXPECT_TRUE(devsim.ReadUntil(Contains("orsa-devsim: replaying"), kShortLimit))
         << devsim.Output();
     ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes"});
-    const int updater = cli.Wait(kUpdateLimit);
+    const int updater = cli.Wait(UpdateLimit());
     cliOutput = cli.Output();
     const int replay = devsim.Wait(kShortLimit);
     devsimOutput = devsim.Output();

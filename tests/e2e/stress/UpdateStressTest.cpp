@@ -16,7 +16,6 @@
 // working folder.
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <signal.h>
 
 #include <chrono>
@@ -31,6 +30,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/common/jack/ServerCycle.h"
 #include "tests/common/process/ChildProcess.h"
 #include "tests/e2e/stress/ExchangeCheck.h"
 #include "tests/e2e/stress/MessageLog.h"
@@ -48,10 +48,6 @@ constexpr seconds kStopLimit{20};
 // Generous: a run takes about half a minute, most of it the updater's two 10-second waits for
 // the device's restarts.
 constexpr seconds kRunLimit{ORSA_STRESS_RUN_LIMIT_SECONDS};
-// Every block of a model '2' update and its answer take a server cycle or two; at the cycles that
-// users run (1024 frames at 48 kHz, 21 ms) that is minutes on top of the run limit.
-constexpr double kBlocksOfAnUpdate = 5267;
-constexpr double kCyclesPerBlock = 2;
 constexpr milliseconds kLogPoll{50};
 
 constexpr char kSeedVariable[] = "ORSA_STRESS_SEED";
@@ -89,16 +85,6 @@ seconds ChooseDuration() {
     return seconds(std::strtol(text, nullptr, 10));
   }
   return seconds(ORSA_STRESS_DEFAULT_SECONDS);
-}
-
-// The server's period, as its clients see it.
-std::optional<double> ServerCycleSeconds() {
-  jack_client_t* client = jack_client_open("orsa-stress-cycle", JackNoStartServer, nullptr);
-  if (client == nullptr) return std::nullopt;
-  const double cycle =
-      static_cast<double>(jack_get_buffer_size(client)) / jack_get_sample_rate(client);
-  jack_client_close(client);
-  return cycle;
 }
 
 bool Has(const Lines& lines, const char* text) {
@@ -348,12 +334,11 @@ TEST(UpdateStressOverJack, EveryUpdateCompletesWhilePortsComeAndGo) {
   // The updaters' run logs stay with the test's, out of the user's state folder.
   ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
 
-  const std::optional<double> cycle = ServerCycleSeconds();
+  const auto cycle = JackServerCycle();
   ASSERT_TRUE(cycle.has_value()) << "no JACK server answers";
-  const seconds runLimit =
-      kRunLimit + seconds(static_cast<long long>(kBlocksOfAnUpdate * kCyclesPerBlock * *cycle));
-  std::printf("update stress: a server cycle is %.3f ms; each run may take %lld s\n", *cycle * 1000,
-              static_cast<long long>(runLimit.count()));
+  const seconds runLimit = UpdateLimitOnJack(kRunLimit);
+  std::printf("update stress: a server cycle is %.3f ms; each run may take %lld s\n",
+              cycle->count() * 1000, static_cast<long long>(runLimit.count()));
 
   const auto end = Clock::now() + duration;
   int runs = 0;

@@ -1,0 +1,18 @@
+#pragma once
+// Time limits of tests over a JACK server that follow the server's cycle: an update sends one
+// block and waits for its answer per cycle, so at the cycles that users run (1024 frames at
+// 48 kHz, 21 ms) a model '2' update takes minutes longer than at the suite's 0.67 ms.
+
+#include <chrono>
+#include <optional>
+
+namespace orsa::testing {
+
+// The period of the server that JACK_DEFAULT_SERVER names, as its clients see it; none when no
+// server answers.
+std::optional<std::chrono::duration<double>> JackServerCycle();
+
+// `base`, plus two cycles for each block of a model '2' update (all blocks when none answers).
+std::chrono::seconds UpdateLimitOnJack(std::chrono::seconds base);
+
+}  // namespace orsa::testing
