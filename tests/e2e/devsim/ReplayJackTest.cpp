@@ -24,6 +24,8 @@ seconds UpdateLimit() {
 constexpr seconds kShortLimit{20};
 // A device message line, and Main's erase answered well and refused.
 constexpr char kFromDevice[] = "\t<-\t";
+constexpr char kToDevice[] = "\t->\t";
+constexpr char kFirstBlock[] = "\tblock=0 ";
 constexpr char kMainEraseDone[] = "F0 43 7D 10 58 32 70 50 00 00 F7";
 constexpr char kMainEraseRefused[] = "F0 43 7D 10 58 32 70 50 00 01 F7";
 
@@ -76,7 +78,15 @@ TEST_F(ReplayOverJack, ARecordedUpdateReplaysWholeAndAChangedAnswerDivergesWhere
   lines[changed].replace(lines[changed].find(kMainEraseDone), sizeof kMainEraseDone - 1,
                          kMainEraseRefused);
   files.Write("refused.session", lines);
-  const size_t firstBlockLine = changed + 2;  // 1-based, the line after the answer
+  // The first block the recording sends after that answer; the device's own heartbeats may come
+  // between.
+  size_t firstBlock = changed + 1;
+  while (firstBlock < lines.size() &&
+         !(Contains(kToDevice)(lines[firstBlock]) && Contains(kFirstBlock)(lines[firstBlock]))) {
+    ++firstBlock;
+  }
+  ASSERT_LT(firstBlock, lines.size());
+  const size_t firstBlockLine = firstBlock + 1;  // 1-based
 
   EXPECT_EQ(Replay("refused.session"), std::make_pair(1, 1)) << cliOutput << devsimOutput;
   EXPECT_NE(cliOutput.find("(1010)"), std::string::npos) << cliOutput;
