@@ -58,27 +58,47 @@ void JackPorts::Open(const std::string& clientName) {
   }
   jack_set_process_callback(sending_, &JackPorts::OnSendingCycle, this);
   jack_set_process_callback(receiving_, &JackPorts::OnReceivingCycle, this);
-  jack_port_t* orderOut =
+  orderOut_ =
       jack_port_register(receiving_, kOrderPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  jack_port_t* orderIn =
-      jack_port_register(sending_, kOrderPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-  if (orderOut == nullptr || orderIn == nullptr || jack_activate(sending_) != 0 ||
-      jack_activate(receiving_) != 0 ||
-      jack_connect(receiving_, jack_port_name(orderOut), jack_port_name(orderIn)) != 0) {
-    Fail("cannot set up the JACK clients");
-  }
+  orderIn_ = jack_port_register(sending_, kOrderPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  if (orderOut_ == nullptr || orderIn_ == nullptr) Fail("cannot set up the JACK clients");
+}
+
+bool JackPorts::Activate() {
+  active_ = jack_activate(sending_) == 0 && jack_activate(receiving_) == 0 &&
+            jack_connect(receiving_, jack_port_name(orderOut_), jack_port_name(orderIn_)) == 0;
+  if (!active_) Fail("cannot activate the JACK clients");
+  return active_;
+}
+
+void JackPorts::Deactivate() {
+  if (!active_) return;
+  jack_deactivate(receiving_);
+  jack_deactivate(sending_);
+  active_ = false;
 }
 
 void JackPorts::Publish(const PortNames& names, Receiver receiver) {
   std::lock_guard lock(control_);
   WithdrawLocked();
-  if (sending_ == nullptr || receiving_ == nullptr) return;
+  if (sending_ == nullptr || receiving_ == nullptr || orderOut_ == nullptr) return;
 
+  // Registered while the clients are inactive (see the header).
   jack_port_t* input = jack_port_register(sending_, names.hostInput.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                           JackPortIsOutput, 0);
   if (input == nullptr) {
     Fail("cannot register the port \"" + names.hostInput + "\"");
     return;
+  }
+  jack_port_t* output = nullptr;
+  if (!names.hostOutput.empty()) {
+    output = jack_port_register(receiving_, names.hostOutput.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                JackPortIsInput, 0);
+    if (output == nullptr) {
+      Fail("cannot register the port \"" + names.hostOutput + "\"");
+      jack_port_unregister(sending_, input);
+      return;
+    }
   }
   {
     std::lock_guard send(sendMutex_);
@@ -86,19 +106,13 @@ void JackPorts::Publish(const PortNames& names, Receiver receiver) {
   }
   hostInput_.Publish(input);
   listened_ = input;
-
-  if (!names.hostOutput.empty()) {
-    jack_port_t* output = jack_port_register(receiving_, names.hostOutput.c_str(),
-                                             JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (output == nullptr) {
-      Fail("cannot register the port \"" + names.hostOutput + "\"");
-      return;
-    }
-    hostOutput_.Publish(new HostOutput{output, std::move(receiver)});
-    if (!Listed(output)) Fail("the port \"" + names.hostOutput + "\" is not listed");
-  }
+  if (output != nullptr) hostOutput_.Publish(new HostOutput{output, std::move(receiver)});
+  if (!Activate()) return;
   // A port registered shows in other programs' listings from the server's next cycle on; the
   // device is there once a search can find it.
+  if (output != nullptr && !Listed(output)) {
+    Fail("the port \"" + names.hostOutput + "\" is not listed");
+  }
   if (!Listed(input)) Fail("the port \"" + names.hostInput + "\" is not listed");
 }
 
@@ -128,16 +142,17 @@ bool JackPorts::HostListening() const {
 
 void JackPorts::WithdrawLocked() {
   listened_ = nullptr;
-  // Each port is unregistered only once its cycle has let go of it.
-  if (const std::unique_ptr<HostOutput> output{hostOutput_.Take()}) {
-    jack_port_unregister(receiving_, output->port);
-  }
+  // Each port is let go of by its cycle first, and unregistered once no cycle runs (see the
+  // header).
+  const std::unique_ptr<HostOutput> output{hostOutput_.Take()};
   {
     std::lock_guard send(sendMutex_);
     sendingOpen_ = false;
   }
   WaitUntilSent();
-  if (jack_port_t* input = hostInput_.Take()) {
+  jack_port_t* input = hostInput_.Take();
+  Deactivate();
+  if (input != nullptr) {
     {
       // No cycle reads the outbox now; what a stalled server did not send never arrives.
       std::lock_guard send(sendMutex_);
@@ -147,6 +162,7 @@ void JackPorts::WithdrawLocked() {
     }
     jack_port_unregister(sending_, input);
   }
+  if (output) jack_port_unregister(receiving_, output->port);
 }
 
 void JackPorts::WaitUntilSent() {

@@ -6,6 +6,10 @@
 // stay for the program's life; publishing registers the ports and withdrawing unregisters them,
 // so that they vanish from every list and come back as a rebooting device's do.
 //
+// The clients are active only while the ports are published: the JACK library's cycle walks a
+// client's ports unguarded, and a port registered or unregistered meanwhile crashed it now and
+// then (seen in the suite, in the library's process thread).
+//
 // Messages from the host are handed to the receiver within the receiving client's cycle, and
 // what is sent meanwhile leaves in the same cycle: a connection between two audio ports of the
 // clients has the server run the receiving client first. What the device sends is read by the
@@ -67,14 +71,21 @@ class JackPorts final : public IDevicePorts {
   void WaitUntilSent();
 
   void Open(const std::string& clientName);
+  // Starts both clients' cycles, ordered by the audio connection; Deactivate stops them and waits
+  // for the cycles in progress.
+  bool Activate();
+  void Deactivate();
   void WithdrawLocked();
   void Fail(const std::string& text);
 
   jack_client_t* sending_ = nullptr;    // carries the port the host reads
   jack_client_t* receiving_ = nullptr;  // carries the port the host writes
-  CycleSlot<jack_port_t> hostInput_;    // served by the sending cycle
-  CycleSlot<HostOutput> hostOutput_;    // served by the receiving cycle
-  std::vector<uint8_t> partial_;        // receiving cycle only
+  jack_port_t* orderOut_ = nullptr;     // the audio ports that order the two cycles
+  jack_port_t* orderIn_ = nullptr;
+  bool active_ = false;               // under control_
+  CycleSlot<jack_port_t> hostInput_;  // served by the sending cycle
+  CycleSlot<HostOutput> hostOutput_;  // served by the receiving cycle
+  std::vector<uint8_t> partial_;      // receiving cycle only
 
   // Messages for the sending cycle, each a 32-bit length, the frame time it was sent at and its
   // bytes. One reader, the cycle (or Withdraw once no cycle serves the port); writers take turns

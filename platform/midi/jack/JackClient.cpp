@@ -43,10 +43,6 @@ std::shared_ptr<JackClient> JackClient::Open(const std::string& name) {
   std::shared_ptr<JackClient> opened(new JackClient(client));
   jack_set_process_callback(client, &JackClient::OnProcess, opened.get());
   jack_on_shutdown(client, &JackClient::OnShutdown, opened.get());
-  if (jack_activate(client) != 0) {
-    opened->Close();
-    return nullptr;
-  }
   return opened;
 }
 
@@ -117,13 +113,28 @@ bool JackClient::Connect(jack_port_t* ours, const std::string& theirs, bool ours
 }
 
 void JackClient::Attach(JackEndpoint* endpoint) {
-  std::lock_guard lock(process_);
-  endpoints_.push_back(endpoint);
+  bool first = false;
+  {
+    std::lock_guard lock(process_);
+    first = endpoints_.empty();
+    endpoints_.push_back(endpoint);
+  }
+  if (!first) return;
+  std::shared_lock lock(use_);
+  if (client_ != nullptr && Alive()) jack_activate(client_);
 }
 
 void JackClient::Detach(JackEndpoint* endpoint) {
-  std::lock_guard lock(process_);
-  endpoints_.erase(std::remove(endpoints_.begin(), endpoints_.end(), endpoint), endpoints_.end());
+  bool last = false;
+  {
+    std::lock_guard lock(process_);
+    endpoints_.erase(std::remove(endpoints_.begin(), endpoints_.end(), endpoint), endpoints_.end());
+    last = endpoints_.empty();
+  }
+  if (!last) return;
+  // Waits for the cycle in progress; the process callback never waits for this thread.
+  std::shared_lock lock(use_);
+  if (client_ != nullptr && Alive()) jack_deactivate(client_);
 }
 
 bool JackClient::OnProcessThread() {

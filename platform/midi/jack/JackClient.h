@@ -1,8 +1,11 @@
 #pragma once
 // A JACK client serving a driver's ports of one direction. Its process callback moves MIDI between
 // the registered ports and their endpoints; everything else (listing, registering, connecting) is
-// called on the caller's thread. Ports are found and connected by their full JACK names, which
-// stay the same whatever other clients register or remove meanwhile.
+// called on the caller's thread. The client is active only while an endpoint is attached, so that
+// ports are registered and unregistered while no cycle of it runs: the JACK library's cycle walks
+// the client's ports unguarded, and a port (un)registered meanwhile crashed it now and then (seen
+// in the suite, in the library's process thread). Ports are found and connected by their full JACK
+// names, which stay the same whatever other clients register or remove meanwhile.
 
 #include <jack/jack.h>
 
@@ -56,7 +59,9 @@ class JackClient {
   // is gone (or the connection is refused).
   bool Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource);
 
-  // The endpoint is served from the next cycle on; once Detach returns, no cycle touches it.
+  // The endpoint is served from the next cycle on; once Detach returns, no cycle touches it. The
+  // first endpoint attached activates the client (ports can be connected only then), the last
+  // one detached deactivates it.
   void Attach(JackEndpoint* endpoint);
   void Detach(JackEndpoint* endpoint);
   // Whether the calling thread is running this client's process callback.
