@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace orsa::platform::midi {
 namespace {
 
 // Enough names for every port a driver ever holds open at once.
 constexpr int kMaxPortsOfOneName = 64;
+// A connection made reaches the server's graph within a few cycles; a server that takes longer
+// has stalled.
+constexpr auto kConnectionWait = std::chrono::seconds(2);
+constexpr auto kConnectionPoll = std::chrono::microseconds(200);
 
 thread_local bool onProcessThread = false;
 
@@ -95,6 +101,19 @@ void JackClient::Unregister(jack_port_t* port) {
   std::shared_lock lock(use_);
   if (client_ == nullptr || port == nullptr || !Alive()) return;
   jack_port_unregister(client_, port);
+}
+
+bool JackClient::WaitConnected(jack_port_t* ours) {
+  const auto deadline = std::chrono::steady_clock::now() + kConnectionWait;
+  for (;;) {
+    {
+      std::shared_lock lock(use_);
+      if (client_ == nullptr || ours == nullptr || !Alive()) return false;
+      if (jack_port_connected(ours) > 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kConnectionPoll);
+  }
 }
 
 bool JackClient::Has(const std::string& fullName) {

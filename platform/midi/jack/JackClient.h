@@ -53,6 +53,9 @@ class JackClient {
   // Registers a port of ours with a name not yet taken in this client ("in", "in-2", ...).
   jack_port_t* Register(const std::string& baseName, unsigned long flags);
   void Unregister(jack_port_t* port);
+  // Waits until a connection of a port of ours is in the server's graph, which the cycles and
+  // the other side see a few cycles after Connect; false if it never shows (within a limit).
+  bool WaitConnected(jack_port_t* ours);
   // Whether a port of this full name is registered now.
   bool Has(const std::string& fullName);
   // Connects a port of ours with another client's port by its full name; false when that port

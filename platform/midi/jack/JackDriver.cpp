@@ -40,7 +40,8 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
     jack_port_t* own = client->Register(kInputPortName, JackPortIsInput);
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackInPort>(client, own, callback, instance);
-    if (!client->Connect(own, *chosen, false)) return kNoDriver;
+    // Open means connected: what the device sends from now on arrives.
+    if (!client->Connect(own, *chosen, false) || !client->WaitConnected(own)) return kNoDriver;
     *port = Add(std::move(opened));
     return kNoError;
   }
@@ -57,7 +58,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
     jack_port_t* own = client->Register(kOutputPortName, JackPortIsOutput);
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackOutPort>(client, own, *chosen, callback, instance);
-    if (!client->Connect(own, *chosen, true)) return kNoDriver;
+    if (!client->Connect(own, *chosen, true) || !client->WaitConnected(own)) return kNoDriver;
     *port = Add(std::move(opened));
     return kNoError;
   }
