@@ -9,13 +9,14 @@ cd "$(dirname "$0")/.."
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default)
 
-# Runs a step and says how long it took.
+# Runs a step and says how long it took, also when it fails.
 step() {
-  local title=$1 start=$SECONDS
+  local title=$1 start=$SECONDS status=0
   shift
   echo "== $title"
-  "$@"
-  echo "== $title: $((SECONDS - start)) s"
+  "$@" || status=$?
+  echo "== $title: $((SECONDS - start)) s$([ "$status" -eq 0 ] || echo ", failed with status $status")"
+  return "$status"
 }
 
 step "install" scripts/install-deps.sh
