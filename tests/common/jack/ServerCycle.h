@@ -8,11 +8,11 @@
 
 namespace orsa::testing {
 
-// The period of the server that JACK_DEFAULT_SERVER names, as its clients see it; none when no
-// server answers.
+// The period of the test's server, from the settings it was started with (ORSA_JACK_RATE and
+// ORSA_JACK_PERIOD, as scripts/jack-server.sh reads them).
 std::optional<std::chrono::duration<double>> JackServerCycle();
 
-// `base`, plus two cycles for each block of a model '2' update (all blocks when none answers).
+// `base`, plus two cycles for each block of a model '2' update.
 std::chrono::seconds UpdateLimitOnJack(std::chrono::seconds base);
 
 }  // namespace orsa::testing
