@@ -29,6 +29,17 @@ constexpr auto kSentPoll = std::chrono::microseconds(200);
 using Length = uint32_t;
 using SentAt = jack_nframes_t;
 
+// Waits until `done` holds, for at most kSentWait; whether it held.
+template <typename Condition>
+bool Within(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + kSentWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kSentPoll);
+  }
+  return true;
+}
+
 }  // namespace
 
 JackPorts::JackPorts(const std::string& clientName) {
@@ -118,16 +129,13 @@ void JackPorts::Publish(const PortNames& names, Receiver receiver) {
 
 bool JackPorts::Listed(jack_port_t* port) const {
   const std::string name = jack_port_name(port);
-  const auto deadline = std::chrono::steady_clock::now() + kSentWait;
-  for (;;) {
+  return Within([&] {
     const char** ports = jack_get_ports(sending_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
     bool found = false;
     for (const char** p = ports; p != nullptr && *p != nullptr; ++p) found = found || name == *p;
     if (ports != nullptr) jack_free(ports);
-    if (found) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kSentPoll);
-  }
+    return found;
+  });
 }
 
 void JackPorts::Withdraw() {
@@ -171,10 +179,7 @@ void JackPorts::WaitUntilSent() {
     std::lock_guard send(sendMutex_);
     sent = sent_;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kSentWait;
-  while (cleared_.load() < sent && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kSentPoll);
-  }
+  Within([&] { return cleared_.load() >= sent; });
 }
 
 void JackPorts::Send(const std::vector<uint8_t>& message) {

@@ -79,7 +79,8 @@ std::string Ending(int status) {
 }
 
 // A server that was killed leaves its sockets and semaphores in /dev/shm ("jack_<server>_...",
-// "jack_sem.<uid>_<server>_..."), which would keep the next server of its name from starting.
+// "jack_sem.<uid>_<server>_..."), which would keep the next server of its name from starting;
+// they are removed before each start.
 void RemoveLeftovers(const std::string& server) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
@@ -239,7 +240,6 @@ class JackServer final : public ::testing::Environment {
     if (!ended) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
-      RemoveLeftovers(name_);
     }
     pid_ = -1;
     return ended;

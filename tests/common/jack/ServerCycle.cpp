@@ -23,13 +23,13 @@ double Setting(const char* variable, double fallback) {
 
 // Read from the settings the server was started with, not asked of the server: a client opened
 // while the test's programs talk to the server has hung in the JACK library for minutes.
-std::optional<std::chrono::duration<double>> JackServerCycle() {
+std::chrono::duration<double> JackServerCycle() {
   return std::chrono::duration<double>(Setting(kPeriodVariable, kDefaultPeriod) /
                                        Setting(kRateVariable, kDefaultRate));
 }
 
 std::chrono::seconds UpdateLimitOnJack(std::chrono::seconds base) {
-  const std::chrono::duration<double> cycle = *JackServerCycle();
+  const std::chrono::duration<double> cycle = JackServerCycle();
   return base + std::chrono::duration_cast<std::chrono::seconds>(kBlocksOfAnUpdate *
                                                                  kCyclesPerBlock * cycle);
 }

@@ -4,13 +4,12 @@
 // 48 kHz, 21 ms) a model '2' update takes minutes longer than at the suite's 0.67 ms.
 
 #include <chrono>
-#include <optional>
 
 namespace orsa::testing {
 
 // The period of the test's server, from the settings it was started with (ORSA_JACK_RATE and
 // ORSA_JACK_PERIOD, as scripts/jack-server.sh reads them).
-std::optional<std::chrono::duration<double>> JackServerCycle();
+std::chrono::duration<double> JackServerCycle();
 
 // `base`, plus two cycles for each block of a model '2' update.
 std::chrono::seconds UpdateLimitOnJack(std::chrono::seconds base);

@@ -335,10 +335,9 @@ TEST(UpdateStressOverJack, EveryUpdateCompletesWhilePortsComeAndGo) {
   ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
 
   const auto cycle = JackServerCycle();
-  ASSERT_TRUE(cycle.has_value()) << "no JACK server answers";
   const seconds runLimit = UpdateLimitOnJack(kRunLimit);
   std::printf("update stress: a server cycle is %.3f ms; each run may take %lld s\n",
-              cycle->count() * 1000, static_cast<long long>(runLimit.count()));
+              cycle.count() * 1000, static_cast<long long>(runLimit.count()));
 
   const auto end = Clock::now() + duration;
   int runs = 0;
