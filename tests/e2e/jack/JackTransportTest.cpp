@@ -535,6 +535,8 @@ TEST_F(JackDriverTest, ThePortOpenedIsThePortListedWhateverCameOrWentBetween) {
   MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
   ASSERT_EQ(output.Send(header), kNoError);
   EXPECT_EQ(second.Receive(), message);
+  // The header is the port's until it is done, and it goes before the port does.
+  EXPECT_EQ(output.NextDone(), &header);
 
   ASSERT_EQ(input.QueueHeader(), kNoError);
   ASSERT_EQ(input.Start(), kNoError);
