@@ -16,6 +16,9 @@ using devsim::Faults;
 using devsim::RequestKind;
 
 constexpr int kRuns = 240;
+// The runs are dealt to this many parts, which CTest runs side by side (the whole takes minutes
+// under the sanitizers); each run has a seed of its own, so it replays the same in any part.
+constexpr int kParts = 8;
 constexpr uint32_t kSeed = 20261215;
 // The longest run that ends by itself: four refusal windows of 10 s, the two reboot waits and
 // the 30 s deletion wait stay well below it; a lost device is given up on before it.
@@ -45,7 +48,7 @@ enum class FaultKind {
   Count
 };
 
-class UpdateSoakTest : public UpdateFixture {
+class UpdateSoakTest : public UpdateFixture, public ::testing::WithParamInterface<int> {
  protected:
   template <typename T>
   T Pick(T low, T high) {
@@ -189,14 +192,15 @@ class UpdateSoakTest : public UpdateFixture {
     engine = &GetUpdateEngine();
   }
 
-  std::mt19937 random_{kSeed};
+  std::mt19937 random_;
   int components_ = 0;
 };
 
-TEST_F(UpdateSoakTest, EveryRunEndsInItsOutcomeAndACleanRunCompletes) {
-  for (int run = 0; run < kRuns; ++run) {
+TEST_P(UpdateSoakTest, EveryRunEndsInItsOutcomeAndACleanRunCompletes) {
+  for (int run = GetParam(); run < kRuns; run += kParts) {
     const auto kind = static_cast<FaultKind>(run % static_cast<int>(FaultKind::Count));
     SCOPED_TRACE(::testing::Message() << "run " << run << " fault " << static_cast<int>(kind));
+    random_.seed(kSeed + static_cast<uint32_t>(run));
     RenewEngine();
     const int32_t code = Prepare(kind);
 
@@ -222,6 +226,8 @@ TEST_F(UpdateSoakTest, EveryRunEndsInItsOutcomeAndACleanRunCompletes) {
     if (HasFailure()) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, UpdateSoakTest, ::testing::Range(0, kParts));
 
 }  // namespace
 }  // namespace orsa::testing
