@@ -1,5 +1,6 @@
 #include "app/WindowCommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 

@@ -6,13 +6,17 @@
 //   --device N|NAME              the unit to work on when several are connected
 //   --measure-startup            prints the time from start to the first drawn window, then closes
 
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
 
 #include "app/BuiltInDevice.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "midi/DeviceChoice.h"
+
+// CLI11 itself only where the command line is built: it is slow to compile.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace orsa {
 

@@ -1,5 +1,6 @@
 #include "app/cli/Options.h"
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <functional>
 #include <string>

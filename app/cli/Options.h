@@ -1,12 +1,16 @@
 #pragma once
 // The command line of orsa-updater-cli.
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "midi/DeviceChoice.h"
+
+// CLI11 itself only where the command line is built: it is slow to compile.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace orsa::cli {
 

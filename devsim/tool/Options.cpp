@@ -1,5 +1,6 @@
 #include "devsim/tool/Options.h"
 
+#include <CLI/CLI.hpp>
 #include <stdexcept>
 
 #include "devsim/FaultText.h"

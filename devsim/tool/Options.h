@@ -1,11 +1,15 @@
 #pragma once
 // The command line of orsa-devsim.
 
-#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
 #include "devsim/DeviceConfig.h"
+
+// CLI11 itself only where the command line is built: it is slow to compile.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace orsa::devsim {
 
