@@ -1,6 +1,5 @@
 // The JACK driver against a real JACK server (started by the CTest fixture). The device's side is
-// a plain RtMidi client pair with ports of equal short names, as a real device shows up.
-#include <RtMidi.h>
+// a client pair with ports of equal short names, as a real device shows up.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
@@ -10,10 +9,11 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "devsim/tool/JackPorts.h"
 #include "platform/midi/jack/JackDriver.h"
-#include "platform/midi/rtmidi/ReleaseRtMidi.h"
 #include "tests/e2e/jack/ListedNames.h"
 
 namespace orsa::platform::midi {
@@ -22,10 +22,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kDeviceName = "ORSA70M/ORSA70MX";
+constexpr const char* kDeviceClientName = "orsa-test-device";
 constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX";
 constexpr uint32_t kReceiveBufferLength = 512;
 // Generous: every wait normally ends within a few JACK cycles.
 constexpr auto kTimeout = std::chrono::milliseconds(10'000);
+constexpr auto kListingLimit = std::chrono::milliseconds(2'000);
+constexpr auto kListingPoll = std::chrono::milliseconds(5);
 // Many JACK cycles, at any rate the suite runs its servers with: a message read twice would have
 // been read again by then.
 constexpr auto kQuietTime = std::chrono::milliseconds(200);
@@ -62,38 +65,27 @@ class Inbox {
   std::deque<Item> items_;
 };
 
-// The device: its output is the host's input and the other way round, in two JACK clients
-// because port names are unique per client.
+// The device: its output is the host's input and the other way round, on the simulator's own
+// JACK ports, which register their ports before their clients run (the JACK library's cycle
+// crashed now and then when a port was registered on a running client, as RtMidi's are).
 class Endpoint {
  public:
-  explicit Endpoint(const char* name = kDeviceName) {
-    out_->openVirtualPort(name);
-    in_->ignoreTypes(false, false, false);
-    in_->setCallback(&Endpoint::OnMessage, this);
-    in_->openVirtualPort(name);
+  explicit Endpoint(const char* name = kDeviceName) : ports_(kDeviceClientName) {
+    ports_.Publish({name, name}, [this](std::vector<uint8_t> message) {
+      received_.Put(Bytes(message.begin(), message.end()));
+    });
   }
-  ~Endpoint() {
-    ReleaseRtMidi(std::move(out_));
-    ReleaseRtMidi(std::move(in_));
-  }
+  ~Endpoint() { ports_.Withdraw(); }
 
-  void Send(const Bytes& message) { out_->sendMessage(message.data(), message.size()); }
+  void Send(const Bytes& message) { ports_.Send(message); }
   std::optional<Bytes> Receive(std::chrono::milliseconds limit = kTimeout) {
     return received_.Take(limit);
   }
 
  private:
-  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
-    static_cast<Endpoint*>(self)->received_.Put(Bytes(message->begin(), message->end()));
-  }
-
-  // Before the clients: JACK runs the input callback from the moment the client exists until it
-  // is closed.
+  // Before the ports: their cycles hand on what arrives until they are withdrawn.
   Inbox<Bytes> received_;
-  std::unique_ptr<RtMidiOut> out_ =
-      std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "orsa-test-device-out");
-  std::unique_ptr<RtMidiIn> in_ =
-      std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "orsa-test-device-in");
+  devsim::JackPorts ports_;
 };
 
 struct InputEvent {
@@ -182,12 +174,18 @@ class HostOutput {
 
 using orsa::testing::ListNames;
 
+// The position of a port that was just registered: it shows in the server's listings once a
+// cycle has taken in the new graph, tens of milliseconds later with the cycles that users run.
 std::optional<uint32_t> FindByName(IMidiDriver& driver, bool input,
                                    const std::wstring& wanted = kListedName) {
-  const std::vector<std::wstring> names = ListNames(driver, input);
-  for (uint32_t id = 0; id < names.size(); ++id) {
-    if (names[id] == wanted) return id;
-  }
+  const auto deadline = std::chrono::steady_clock::now() + kListingLimit;
+  do {
+    const std::vector<std::wstring> names = ListNames(driver, input);
+    for (uint32_t id = 0; id < names.size(); ++id) {
+      if (names[id] == wanted) return id;
+    }
+    std::this_thread::sleep_for(kListingPoll);
+  } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
 }
 
