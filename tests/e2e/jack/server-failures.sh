@@ -9,7 +9,7 @@
 set -euo pipefail
 
 readonly program=$1 case_name=$2 script=$3 long_program=$4 long_case=$5
-readonly kill_after_s=4
+readonly kill_after_s=4 start_limit_s=120
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/bin"
@@ -46,16 +46,17 @@ FAKE
 chmod +x "$folder/bin/jackd"
 expect_failure "a server that refuses to start" "is not available"
 
-# One that the readiness probe finds, and that has died by the time the test runs.
-cat >"$folder/bin/jackd" <<'FAKE'
+# One that the readiness probe finds, and that dies as soon as it has been found: before the test
+# ends, however slowly a busy machine runs the three.
+cat >"$folder/bin/jackd" <<FAKE
 #!/bin/sh
 echo "jackd: no more servers: died" >&2
-sleep 0.05
+while [ ! -e "$folder/probed" ]; do sleep 0.01; done
 exit 1
 FAKE
-cat >"$folder/bin/jack_lsp" <<'FAKE'
+cat >"$folder/bin/jack_lsp" <<FAKE
 #!/bin/sh
-sleep 0.3
+touch "$folder/probed"
 exit 0
 FAKE
 chmod +x "$folder/bin/jack_lsp"
@@ -66,8 +67,22 @@ echo "== a test killed for its time-out"
 mark=orsa-killed-$$
 env ORSA_JACK_SCRIPT="$script" ORSA_KILLED_TEST="$mark" JACK_NO_START_SERVER=1 \
   ORSA_JACK_STATE_DIR="$folder/state" \
-  timeout -s KILL "$kill_after_s" "$long_program" --gtest_filter="$long_case" >"$folder/out" 2>&1 || true
-grep -qF "[ RUN      ]" "$folder/out" || fail "the long case did not start: $(cat "$folder/out")"
+  "$long_program" --gtest_filter="$long_case" >"$folder/out" 2>&1 &
+long_pid=$!
+# Killed a few seconds into the case itself: before it, the program may wait for a server place
+# that other tests hold.
+for _ in $(seq "$start_limit_s"0); do
+  grep -qF "[ RUN      ]" "$folder/out" && break
+  kill -0 "$long_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if grep -qF "[ RUN      ]" "$folder/out"; then
+  sleep "$kill_after_s"
+else
+  fail "the long case did not start within $start_limit_s s: $(cat "$folder/out")"
+fi
+kill -KILL "$long_pid" 2>/dev/null || true
+wait "$long_pid" 2>/dev/null || true
 # Whatever the test started carries the mark in its environment.
 survivors() {
   grep -lsa "ORSA_KILLED_TEST=$mark" /proc/[0-9]*/environ 2>/dev/null |
