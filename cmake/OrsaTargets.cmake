@@ -35,7 +35,9 @@ function(orsa_test name)
   # the tested code's inline functions are compiled once, not once a file. Their file-local names
   # must therefore differ, or a file stays apart (source property SKIP_UNITY_BUILD_INCLUSION).
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+  math(EXPR timeout "300 * ${ORSA_TEST_TIME_FACTOR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${timeout}
+                       ${ARG_PROPERTIES})
   # Once the folder is read, when all that the test links is known.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _orsa_share_test_pch [[${name}]])")
 endfunction()

@@ -30,8 +30,8 @@ std::chrono::duration<double> JackServerCycle() {
 
 std::chrono::seconds UpdateLimitOnJack(std::chrono::seconds base) {
   const std::chrono::duration<double> cycle = JackServerCycle();
-  return base + std::chrono::duration_cast<std::chrono::seconds>(kBlocksOfAnUpdate *
-                                                                 kCyclesPerBlock * cycle);
+  return ORSA_TEST_TIME_FACTOR * (base + std::chrono::duration_cast<std::chrono::seconds>(
+                                             kBlocksOfAnUpdate * kCyclesPerBlock * cycle));
 }
 
 }  // namespace orsa::testing

@@ -11,7 +11,8 @@ namespace orsa::testing {
 // ORSA_JACK_PERIOD, as scripts/jack-server.sh reads them).
 std::chrono::duration<double> JackServerCycle();
 
-// `base`, plus two cycles for each block of a model '2' update.
+// `base`, plus two cycles for each block of a model '2' update, times the build's time factor
+// (several under a sanitizer).
 std::chrono::seconds UpdateLimitOnJack(std::chrono::seconds base);
 
 }  // namespace orsa::testing
