@@ -28,8 +28,13 @@ class ChildProcess {
   std::optional<std::string> ReadUntil(const std::function<bool(const std::string&)>& wanted,
                                        std::chrono::milliseconds limit);
   void Signal(int signal);
-  // The exit status, or -1 when the child has not ended within `limit` (it is then killed).
+  // The exit status, or -1 when the child has not ended within `limit` (it runs on until killed
+  // by the destructor).
   int Wait(std::chrono::milliseconds limit);
+
+  // The call stacks of the child's threads, from gdb when it is installed: what a hung child
+  // waits for. Empty when the child has ended.
+  std::string ThreadStacks() const;
 
   // Every line read so far.
   const std::vector<std::string>& Lines() const { return lines_; }

@@ -216,12 +216,14 @@ class StressRun {
     }
     device.Signal(SIGTERM);
     const int status = device.Wait(kStopLimit);
+    const std::string stacks = status < 0 ? device.ThreadStacks() : "";
     result_.device = ReadLines(deviceLog_);
     const bool stopped = Has(result_.device, kDeviceStopped);
     if (status != 0 || !stopped) {
       result_.problems.push_back(
           "orsa-devsim " + Ending(status) +
-          (stopped ? " when stopped" : " before it was stopped, during the run or its ending"));
+          (stopped ? " when stopped" : " before it was stopped, during the run or its ending") +
+          (stacks.empty() ? "" : "; its threads then:\n" + stacks));
     }
   }
 
@@ -233,7 +235,8 @@ class StressRun {
     result_.updater = updater.Lines();
     if (status < 0) {
       result_.problems.push_back("orsa-updater-cli hung: no end within " +
-                                 std::to_string(limit_.count()) + " s");
+                                 std::to_string(limit_.count()) + " s; its threads then:\n" +
+                                 updater.ThreadStacks());
     } else if (status != 0 || !Has(result_.updater, kCompleted)) {
       result_.problems.push_back(
           "orsa-updater-cli " + Ending(status) +
