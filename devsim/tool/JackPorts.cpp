@@ -22,8 +22,9 @@ constexpr char kOrderPort[] = "cycle-order";
 // waits longer for a listener has none.
 constexpr jack_nframes_t kListenerWaitCycles = 8;
 // How long withdrawing waits for what was sent to leave, and publishing for the ports to show in
-// listings, while no cycle runs (a stalled server).
-constexpr auto kSentWait = std::chrono::seconds(2);
+// listings: a server waiting for a slow client holds its cycles back for up to its client
+// time-out (5 s unless set otherwise); one that takes longer has stalled.
+constexpr auto kSentWait = std::chrono::seconds(10);
 constexpr auto kSentPoll = std::chrono::microseconds(200);
 
 using Length = uint32_t;

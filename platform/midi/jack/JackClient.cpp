@@ -12,9 +12,10 @@ namespace {
 
 // Enough names for every port a driver ever holds open at once.
 constexpr int kMaxPortsOfOneName = 64;
-// A connection made reaches the server's graph within a few cycles; a server that takes longer
-// has stalled.
-constexpr auto kConnectionWait = std::chrono::seconds(2);
+// A connection made reaches the server's graph within a few cycles, unless the server is waiting
+// for a slow client meanwhile (each cycle, up to its client time-out: 5 s unless set otherwise),
+// as on a busy machine; a server that takes longer than this has stalled.
+constexpr auto kConnectionWait = std::chrono::seconds(10);
 constexpr auto kConnectionPoll = std::chrono::microseconds(200);
 
 thread_local bool onProcessThread = false;

@@ -88,8 +88,8 @@ size_t Count(const std::vector<std::wstring>& names) {
 }
 
 HostConnection Connect(platform::midi::IMidiDriver& driver) {
-  return HostConnection(driver, *FindPort(driver, true, kWideName),
-                        *FindPort(driver, false, kWideName));
+  return HostConnection(driver, FindPort(driver, true, kWideName).value(),
+                        FindPort(driver, false, kWideName).value());
 }
 
 TEST(DeviceJackPorts, ComeAndGoUnderTheDevicesNameOnTwoClientsThatStay) {

@@ -103,7 +103,8 @@ TEST(OrsaDevsimOnJack, ShowsTwoPortsOfEqualNameAndAnswersAHeartbeatRequest) {
   EXPECT_EQ(Count(PortNamesOf(*driver, false)), 1u);
 
   {
-    HostConnection host(*driver, *FindPort(*driver, true, kName), *FindPort(*driver, false, kName));
+    HostConnection host(*driver, FindPort(*driver, true, kName).value(),
+                        FindPort(*driver, false, kName).value());
     ASSERT_EQ(host.Send(kHeartbeatRequest), platform::midi::kNoError);
     ASSERT_TRUE(host.arrived.WaitFor(kTimeoutMs));
     EXPECT_EQ(host.Received()[0],
@@ -118,12 +119,14 @@ TEST(OrsaDevsimOnJack, MainRebootTakesThePortsAwayAndBringsThemBackInUpdateMode)
   DevsimProcess devsim({"--api=jack", "--model=1", "--reboot-time=1000"});
   ASSERT_TRUE(WaitUntil([&] { return DevicePresent(*driver); }));
   {
-    HostConnection host(*driver, *FindPort(*driver, true, kName), *FindPort(*driver, false, kName));
+    HostConnection host(*driver, FindPort(*driver, true, kName).value(),
+                        FindPort(*driver, false, kName).value());
     ASSERT_EQ(host.Send(kMainToUpdateMode), platform::midi::kNoError);
     ASSERT_TRUE(WaitUntil([&] { return !DevicePresent(*driver); }));
   }
   ASSERT_TRUE(WaitUntil([&] { return DevicePresent(*driver); }));
-  HostConnection host(*driver, *FindPort(*driver, true, kName), *FindPort(*driver, false, kName));
+  HostConnection host(*driver, FindPort(*driver, true, kName).value(),
+                      FindPort(*driver, false, kName).value());
   ASSERT_EQ(host.Send(kMainMode), platform::midi::kNoError);
   ASSERT_TRUE(WaitUntil([&] {
     for (const Bytes& m : host.Received()) {
@@ -153,14 +156,16 @@ TEST(OrsaDevsimOnJack, RebootsAgainAndAgainWithMessagesInFlightAndKeepsAnswering
   for (int reboot = 0; reboot < kReboots; ++reboot) {
     ASSERT_TRUE(WaitUntil([&] { return published(reboot + 1) && DevicePresent(*driver); }))
         << "reboot " << reboot;
-    HostConnection host(*driver, *FindPort(*driver, true, kName), *FindPort(*driver, false, kName));
+    HostConnection host(*driver, FindPort(*driver, true, kName).value(),
+                        FindPort(*driver, false, kName).value());
     host.Send(kDspVersion);
     host.Send(kMainToUpdateMode);
     ASSERT_TRUE(WaitUntil([&] { return published(reboot + 2); })) << "reboot " << reboot;
   }
 
   ASSERT_TRUE(WaitUntil([&] { return DevicePresent(*driver); }));
-  HostConnection host(*driver, *FindPort(*driver, true, kName), *FindPort(*driver, false, kName));
+  HostConnection host(*driver, FindPort(*driver, true, kName).value(),
+                      FindPort(*driver, false, kName).value());
   ASSERT_EQ(host.Send(kDspVersion), platform::midi::kNoError);
   EXPECT_TRUE(WaitUntil([&] {
     for (const Bytes& m : host.Received()) {

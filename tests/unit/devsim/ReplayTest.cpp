@@ -77,8 +77,9 @@ class ReplayTest : public ::testing::Test {
   }
   bool Published() { return FindPort(*driver, true, kPublishedWide).has_value(); }
   std::unique_ptr<HostConnection> Connect() {
-    return std::make_unique<HostConnection>(*driver, *FindPort(*driver, true, kPublishedWide),
-                                            *FindPort(*driver, false, kPublishedWide));
+    return std::make_unique<HostConnection>(*driver,
+                                            FindPort(*driver, true, kPublishedWide).value(),
+                                            FindPort(*driver, false, kPublishedWide).value());
   }
   void Send(HostConnection& host, const Bytes& message) {
     ASSERT_EQ(host.Send(message), platform::midi::kNoError);
