@@ -54,7 +54,10 @@ class Unit {
   std::string Stop() {
     if (!stopped_) {
       process_->Signal(SIGTERM);
-      process_->Wait(kShortLimit);
+      const int status = process_->Wait(kShortLimit);
+      EXPECT_EQ(status, 0) << "orsa-devsim did not end cleanly when stopped (-1: not within "
+                           << kShortLimit.count() << " s); its threads:\n"
+                           << process_->ThreadStacks() << process_->Output();
       stopped_ = true;
     }
     return process_->Output();
