@@ -28,7 +28,8 @@ void ORSAFirmwareUpdater_Dialog::OnNotify(uint32_t kind, int32_t value) {
     // A close handled while the box was open has released the worker and destroyed the engine,
     // which must not be made again.
     case kNotifyError:
-      ShowErrorBox(value);
+      // The run that the user stopped ends with an error that says nothing new.
+      if (!stopWaiting_) ShowErrorBox(value);
       if (!ended_) GetUpdateEngine().notificationEvent.Set();
       break;
     case kNotifyInformation: {
@@ -85,6 +86,10 @@ void ORSAFirmwareUpdater_Dialog::OnTimer(uintptr_t) {
   RefreshElapsed();
   RefreshPercent();
   RefreshRemaining();
+  if (const bool offer = !stopWaiting_ && DeviceAwayTooLong(); offer != closeOffered_) {
+    closeOffered_ = offer;
+    view_.EnableClose(offer);
+  }
 }
 
 void ORSAFirmwareUpdater_Dialog::RefreshElapsed() {

@@ -13,7 +13,7 @@ namespace orsa {
 // The record of the first block refusal of the run; all zero when none was seen.
 using protocol::RefusalRecord;
 
-enum class BoxIcon { kError, kInformation };
+enum class BoxIcon { kError, kInformation, kQuestion };
 
 struct BoxText {
   std::wstring text;

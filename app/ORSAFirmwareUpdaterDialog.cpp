@@ -1,5 +1,6 @@
 #include "app/ORSAFirmwareUpdaterDialog.h"
 
+#include "app/DeviceNotBackText.h"
 #include "app/DialogControls.h"
 #include "app/StatusTexts.h"
 #include "engine/UpdateEngine.h"
@@ -18,11 +19,14 @@ constexpr int32_t kHighestSupportedMain = 299;
 constexpr int32_t kUnknownMain = 0x3FFF;
 constexpr int32_t kNoMain = -1;
 
-// A worker's thread is kept until the window no longer needs it; one that has ended is not
-// waited for.
-void WaitForWorker(std::thread& worker) {
-  if (worker.joinable()) worker.join();
-}
+// A closing window gives its worker this long, in real time, to notice the cancel flag; the
+// waits of a connection look at it every millisecond. A worker still running after that is
+// inside a call into the MIDI system.
+constexpr int kWorkerEndGraceMillis = 50;
+
+// Longer than any restart of the device takes: one that is still away after this is not coming
+// back by itself (unplugged, or failed), and the user may stop waiting for it.
+constexpr platform::Millis kLongestRestartMillis = 120000;
 
 }  // namespace
 
@@ -33,18 +37,20 @@ bool SupportedMain(int32_t version) {
 
 ORSAFirmwareUpdater_Dialog::ORSAFirmwareUpdater_Dialog(IUpdaterView& view,
                                                        platform::IWindow& window)
-    : view_(view), window_(window) {}
+    : view_(view), window_(window), relay_(std::make_shared<platform::WindowRelay>(window)) {}
 
 ORSAFirmwareUpdater_Dialog::~ORSAFirmwareUpdater_Dialog() {
   // Destroyed without having closed: stop a device search and release a worker waiting for a box,
   // as closing would.
-  if (connectThread_.joinable() || updateThread_.joinable()) {
+  if (connectThread_.Joinable() || updateThread_.Joinable()) {
     CUpdateEngine& engine = GetUpdateEngine();
     engine.cancelFlag = true;
     engine.notificationEvent.Set();
   }
-  WaitForWorker(connectThread_);
-  WaitForWorker(updateThread_);
+  relay_->CutOff();
+  connectThread_.Join();
+  updateThread_.Join();
+  if (workerLeftRunning_) DestroyUpdateEngine();
 }
 
 void ORSAFirmwareUpdater_Dialog::OnInitDialog() {
@@ -69,6 +75,7 @@ bool ORSAFirmwareUpdater_Dialog::Expects(uint32_t message) const {
     case UM_CONNECT:
       return state == kStart || state == kConnecting || state == kUpdating;
     case UM_CONNECT_RESULT:
+    case UM_UP_TO_DATE_RESULT:
     case UM_READY:
     case UM_UNSUPPORTED:
       return state == kConnecting;
@@ -83,7 +90,7 @@ bool ORSAFirmwareUpdater_Dialog::Expects(uint32_t message) const {
     // front end may close instead of searching again.
     case UM_CLOSE:
       return state == kStart || state == kConnecting || state == kReady || state == kCompleted ||
-             state == kAborted || (state == kUpdating && !updateThread_.joinable());
+             state == kAborted || (state == kUpdating && !updateThread_.Joinable());
     // A worker's report, and a worker may wait for its box, whatever the state; commands and
     // ticks check the state themselves.
     default:
@@ -99,6 +106,9 @@ void ORSAFirmwareUpdater_Dialog::OnMessage(uint32_t message, uintptr_t wparam, i
       break;
     case UM_CONNECT_RESULT:
       OnConnectResult(wparam != 0);
+      break;
+    case UM_UP_TO_DATE_RESULT:
+      OnUpToDateResult(wparam != 0, static_cast<int32_t>(lparam));
       break;
     case UM_UPDATE_RESULT:
       OnUpdateResult(wparam != 0);
@@ -156,13 +166,14 @@ void ORSAFirmwareUpdater_Dialog::OnConnect() {
   }
   view_.SetText(kIdStatus, platform::LoadString(kTextConnecting));
   // The previous search has ended by now; clearing the flag first could keep a stopped one going.
-  WaitForWorker(connectThread_);
+  connectThread_.Join();
   GetUpdateEngine().cancelFlag = false;
-  connectThread_ = std::thread([window = &window_] { ConnectWorker(window); });
+  connectThread_.Start([relay = relay_] { ConnectWorker(relay.get()); });
 }
 
+// The worker has posted its last message and ends at once.
 void ORSAFirmwareUpdater_Dialog::OnConnectResult(bool ok) {
-  WaitForWorker(connectThread_);
+  connectThread_.Join();
   if (!ok) {
     Post(UM_CONNECT);
     return;
@@ -179,15 +190,21 @@ void ORSAFirmwareUpdater_Dialog::OnConnectResult(bool ok) {
     Post(UM_UNSUPPORTED);
     return;
   }
-  // The mode queries can go unanswered; nothing else catches their error here, so it is shown
-  // like a failed connection's and the device is looked for again.
-  try {
-    if (engine.IsUpToDate()) ShowInformationBox(kTextUpToDate);
-  } catch (const CGenericException& e) {
-    ShowErrorBox(e.Code());
+  // The check asks every component for its mode, and each may take 10 s to go unanswered: it
+  // runs on a worker, as the connection did, right after the version reads.
+  connectThread_.Start([relay = relay_] { UpToDateWorker(relay.get()); });
+}
+
+void ORSAFirmwareUpdater_Dialog::OnUpToDateResult(bool upToDate, int32_t code) {
+  connectThread_.Join();
+  // A mode query that went unanswered is shown like a failed connection's error, and the device
+  // is looked for again.
+  if (code != 0) {
+    ShowErrorBox(code);
     if (!ended_) Post(UM_CONNECT);
     return;
   }
+  if (upToDate) ShowInformationBox(kTextUpToDate);
   // A box's own message loop may have closed the window meanwhile.
   if (!ended_) Post(UM_READY);
 }
@@ -221,18 +238,23 @@ void ORSAFirmwareUpdater_Dialog::OnUpdate() {
   overallPercent_ = 0;
   remainingTime_ = kNoRemainingTime;
   view_.EnableClose(false);
+  closeOffered_ = false;
   view_.Enable(kIdUpdate, false);
   view_.Enable(kIdProgress, true);
   for (int32_t id : kTimeLabelIds) view_.SetText(id, L"");
   ShowTimeLabels(true);
   view_.KillTimer(kTimerId);
   view_.SetTimer(kTimerId, kTimerPeriodMillis);
-  WaitForWorker(updateThread_);
-  updateThread_ = std::thread([window = &window_] { UpdateWorker(window); });
+  updateThread_.Join();
+  updateThread_.Start([relay = relay_] { UpdateWorker(relay.get()); });
 }
 
 void ORSAFirmwareUpdater_Dialog::OnUpdateResult(bool ok) {
-  WaitForWorker(updateThread_);
+  updateThread_.Join();
+  if (stopWaiting_) {
+    Post(UM_CLOSE);
+    return;
+  }
   Post(ok ? UM_COMPLETED : UM_CONNECT);
 }
 
@@ -268,9 +290,30 @@ void ORSAFirmwareUpdater_Dialog::OnCancelCommand() {
     case kAborted:
       Post(UM_CLOSE);
       break;
+    case kUpdating:
+      OfferToStopWaiting();
+      break;
     default:
       break;
   }
+}
+
+bool ORSAFirmwareUpdater_Dialog::DeviceAwayTooLong() {
+  CUpdateEngine& engine = GetUpdateEngine();
+  return engine.deviceAway.load() &&
+         platform::Clock().Now() - engine.deviceAwaySince.load() >= kLongestRestartMillis;
+}
+
+void ORSAFirmwareUpdater_Dialog::OfferToStopWaiting() {
+  if (stopWaiting_ || !DeviceAwayTooLong()) return;
+  const std::wstring question = std::wstring(kDeviceNotBackText) + L"\n\n" + kStopWaitingQuestion;
+  const bool stop = view_.AskBox(DialogBox{question, BoxIcon::kQuestion, 0, std::nullopt});
+  // The device may have come back, or the run ended, while the box was open.
+  if (!stop || ended_ || state_ != kUpdating || !DeviceAwayTooLong()) return;
+  stopWaiting_ = true;
+  // The search for the device stops at its next step; the run then ends with an error that the
+  // user has already been told about.
+  GetUpdateEngine().cancelFlag = true;
 }
 
 void ORSAFirmwareUpdater_Dialog::OnClose() {
@@ -281,9 +324,16 @@ void ORSAFirmwareUpdater_Dialog::OnClose() {
   // A worker may be waiting for a box that this window will now never show; the event releases
   // it, and the cancel flag keeps it from posting its end.
   engine.notificationEvent.Set();
-  WaitForWorker(connectThread_);
-  WaitForWorker(updateThread_);
-  DestroyUpdateEngine();
+  relay_->CutOff();
+  // The window is never held by a worker: one that does not end at once is inside the MIDI
+  // system, and keeps the engine it uses.
+  const bool connectEnded = connectThread_.JoinWithin(kWorkerEndGraceMillis);
+  const bool updateEnded = updateThread_.JoinWithin(kWorkerEndGraceMillis);
+  if (connectEnded && updateEnded) {
+    DestroyUpdateEngine();
+  } else {
+    workerLeftRunning_ = true;
+  }
   ended_ = true;
   view_.EndDialog(kIdCancel);
 }

@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
 
 #include "app/UpdaterView.h"
+#include "app/WorkerThread.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "platform/WindowRelay.h"
 
 namespace orsa {
 
@@ -41,7 +43,8 @@ class ORSAFirmwareUpdater_Dialog {
 
   // `window` is where the window's messages are posted, by itself and by the workers.
   ORSAFirmwareUpdater_Dialog(IUpdaterView& view, platform::IWindow& window);
-  // Stops and waits for a worker that is still running.
+  // Stops and waits for a worker that is still running, and destroys the engine that a worker
+  // left running at the close still used.
   ~ORSAFirmwareUpdater_Dialog();
   ORSAFirmwareUpdater_Dialog(const ORSAFirmwareUpdater_Dialog&) = delete;
   ORSAFirmwareUpdater_Dialog& operator=(const ORSAFirmwareUpdater_Dialog&) = delete;
@@ -58,6 +61,10 @@ class ORSAFirmwareUpdater_Dialog {
   // Safe to read from any thread.
   State CurrentState() const { return state_.load(); }
   bool Ended() const { return ended_; }
+  // The window closed while a worker was inside a call into the MIDI system: the worker and the
+  // engine it uses are left to it. A front end then ends the process without destroying the
+  // dialog or anything the worker reaches.
+  bool WorkerLeftRunning() const { return workerLeftRunning_; }
   int32_t CurrentComponent() const { return currentComponent_; }
 
   // The timer labels (elapsed, percent, remaining) from the update start, the overall percent and
@@ -72,6 +79,7 @@ class ORSAFirmwareUpdater_Dialog {
   void OnStart();
   void OnConnect();
   void OnConnectResult(bool ok);
+  void OnUpToDateResult(bool upToDate, int32_t code);
   void OnReady();
   void OnUpdate();
   void OnNotify(uint32_t kind, int32_t value);
@@ -81,6 +89,10 @@ class ORSAFirmwareUpdater_Dialog {
   void OnCompleted();
   void OnUnsupported();
   void OnClose();
+  // During an update run whose device has stayed away after a restart far longer than any
+  // restart takes: asks whether to stop waiting, and if so stops the run and closes after it.
+  void OfferToStopWaiting();
+  bool DeviceAwayTooLong();
 
   // Shows each installed version on its line; returns the Main version, -1 without one.
   int32_t ShowInstalledVersions();
@@ -97,10 +109,17 @@ class ORSAFirmwareUpdater_Dialog {
   int32_t overallPercent_ = 0;
   int32_t remainingTime_ = -1;
   platform::Millis updateStart_ = 0;
-  // Kept after the worker has ended, until the window no longer needs them.
-  std::thread connectThread_;
-  std::thread updateThread_;
+  // What the workers post through; cut off when the window closes.
+  std::shared_ptr<platform::WindowRelay> relay_;
+  // The connect worker, then the up-to-date check of its connection.
+  WorkerThread connectThread_;
+  WorkerThread updateThread_;
   bool ended_ = false;
+  bool workerLeftRunning_ = false;
+  // The user gave up on a device that did not come back: the run's end closes the window.
+  bool stopWaiting_ = false;
+  // The Close item, greyed during a run, is enabled while the device has stayed away too long.
+  bool closeOffered_ = false;
 };
 
 }  // namespace orsa

@@ -41,6 +41,8 @@ class IUpdaterView {
 
   // Returns once the user has closed the box.
   virtual void ShowBox(const DialogBox& box) = 0;
+  // A box with Yes and No; true when the user answered Yes.
+  virtual bool AskBox(const DialogBox& box) = 0;
   virtual void EndDialog(int32_t result) = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "engine/ConnectionWaits.h"
 #include "engine/ErrorCodes.h"
 #include "engine/NotifyWindow.h"
 #include "engine/UpdateEngine.h"
@@ -6,6 +7,7 @@
 #include "midi/DeviceDiscovery.h"
 #include "platform/Clock.h"
 #include "platform/GenericException.h"
+#include "protocol/PollingWait.h"
 
 namespace orsa {
 namespace {
@@ -26,6 +28,7 @@ bool CUpdateEngine::FindAndOpenNewDevice() {
 
 bool CUpdateEngine::Connect(platform::WindowHandle window) {
   try {
+    const ConnectionWaits waits(*this);
     platform::IClock& clock = platform::Clock();
     while (!cancelFlag.load()) {
       if (FindAndOpenNewDevice()) {
@@ -44,6 +47,9 @@ bool CUpdateEngine::Connect(platform::WindowHandle window) {
         clock.Sleep(kCancelPollMillis);
       }
     }
+    return false;
+  } catch (const protocol::WaitCancelled&) {
+    // The window is closing: nobody would see an error box.
     return false;
   } catch (const CGenericException& e) {
     NotifyWindow(kNotifyError, e.Code(), window);

@@ -60,9 +60,25 @@ void CloseWhenSent() {
   CloseDevicePorts();
 }
 
+// Tells the window since when the device has been away, until it is back or the search ends.
+class DeviceAway {
+ public:
+  explicit DeviceAway(CUpdateEngine& engine) : engine_(engine) {
+    engine_.deviceAwaySince.store(platform::Clock().Now());
+    engine_.deviceAway.store(true);
+  }
+  ~DeviceAway() { engine_.deviceAway.store(false); }
+  DeviceAway(const DeviceAway&) = delete;
+  DeviceAway& operator=(const DeviceAway&) = delete;
+
+ private:
+  CUpdateEngine& engine_;
+};
+
 // The device may take any time to come back, so the search has no bound unless a front end that
 // must not wait for ever has set one.
 void SearchRebootedDevice(CUpdateEngine& engine, int ticksBetweenSearches) {
+  const DeviceAway away(engine);
   WaitWhileRebooting(engine, kRebootWaitTicks);
   const platform::Millis start = platform::Clock().Now();
   while (!engine.FindAndOpenDevice()) {

@@ -120,6 +120,10 @@ class CUpdateEngine {
   // that must not wait for ever sets a bound before it starts the run: a search that still fails
   // this long after it began raises kRestartedDeviceMissing.
   std::optional<platform::Millis> rebootSearchLimit;
+  // While a device rebooting during an update run is searched for: since when (clock time) it
+  // has been away. Read by the window, which may let the user give up on it (cancelFlag).
+  std::atomic<bool> deviceAway{false};
+  std::atomic<platform::Millis> deviceAwaySince{0};
 };
 
 // The engine, created (together with a new MIDI port manager) on first use.
@@ -135,5 +139,9 @@ bool UpdateEngineExists();
 uint32_t ConnectWorker(platform::WindowHandle window);
 // Thread entry of the update worker: runs RunUpdate and posts UM_UPDATE_RESULT. Returns 0.
 uint32_t UpdateWorker(platform::WindowHandle window);
+// Thread entry of the check that follows a connection: runs IsUpToDate, whose mode queries may
+// each wait 10 s for the device, and unless the window is closing posts UM_UP_TO_DATE_RESULT.
+// Returns 0.
+uint32_t UpToDateWorker(platform::WindowHandle window);
 
 }  // namespace orsa

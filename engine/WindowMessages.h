@@ -18,6 +18,9 @@ inline constexpr uint32_t UM_UPDATE = platform::kWmUser + 7;
 inline constexpr uint32_t UM_COMPLETED = platform::kWmUser + 8;
 inline constexpr uint32_t UM_CLOSE = platform::kWmUser + 9;
 inline constexpr uint32_t UM_UNSUPPORTED = platform::kWmUser + 10;
+// From the up-to-date check of a fresh connection: wparam 1 up to date, 0 not; lparam the error
+// code it ended in, 0 when none.
+inline constexpr uint32_t UM_UP_TO_DATE_RESULT = platform::kWmUser + 11;
 
 // What a UM_NOTIFY carries. The worker waits for the window only at Error and Information.
 enum NotifyKind : uint32_t {

@@ -50,6 +50,10 @@ class CDeviceProtocol {
 
   // --- Transactions; each raises its own error when the answer does not come in time ---
 
+  // From now on the transactions' waits (not the block transfer's) throw WaitCancelled once
+  // `flag` is set; nullptr: they run to their answer or their limit. Set on the worker's thread.
+  void CancelWaitsOn(const std::atomic<bool>* flag) { cancelWaits_ = flag; }
+
   // True once a heartbeat has been recorded (now or within 5 s); raises nothing.
   bool WaitForHeartbeat();
   // Forgets the model, asks Main for a heartbeat and waits for it; 1001.
@@ -120,6 +124,7 @@ class CDeviceProtocol {
   bool TakeBlockReply(uint8_t& value);
 
   IProgressTicker& progress_;
+  const std::atomic<bool>* cancelWaits_ = nullptr;
   std::array<uint8_t, kMaxBlockData> stagingBuffer_{};
   std::array<uint8_t, kBlockHeaderSize> blockHeader_{};
   std::array<uint8_t, kMaxBulkDumpSize> messageBuffer_{};

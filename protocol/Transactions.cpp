@@ -11,12 +11,15 @@ void CDeviceProtocol::ForgetDevice() {
 
 bool CDeviceProtocol::WaitForReply(uint8_t address, uint8_t command, bool valueHighMustBeZero,
                                    platform::Millis limit) {
-  return PollUntil(progress_, limit, [&] {
-    const uint8_t received = replyCommand.load(std::memory_order_acquire);
-    if (received == kNoReply || received != command) return false;
-    if (replyAddress.load(std::memory_order_relaxed) != address) return false;
-    return !valueHighMustBeZero || replyValueHigh.load(std::memory_order_relaxed) == 0;
-  });
+  return PollUntil(
+      progress_, limit,
+      [&] {
+        const uint8_t received = replyCommand.load(std::memory_order_acquire);
+        if (received == kNoReply || received != command) return false;
+        if (replyAddress.load(std::memory_order_relaxed) != address) return false;
+        return !valueHighMustBeZero || replyValueHigh.load(std::memory_order_relaxed) == 0;
+      },
+      cancelWaits_);
 }
 
 void CDeviceProtocol::AwaitReply(const Transaction& transaction, int32_t kind) {
@@ -36,8 +39,9 @@ bool CDeviceProtocol::Exchange(const Transaction& transaction, int32_t kind, uin
 }
 
 bool CDeviceProtocol::WaitForHeartbeat() {
-  return PollUntil(progress_, kHeartbeatWaitMillis,
-                   [&] { return modelCharacter.load(std::memory_order_acquire) != kNoModel; });
+  return PollUntil(
+      progress_, kHeartbeatWaitMillis,
+      [&] { return modelCharacter.load(std::memory_order_acquire) != kNoModel; }, cancelWaits_);
 }
 
 void CDeviceProtocol::RequestHeartbeat() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/DeviceLocks.h"
+#include "app/DeviceNotBackText.h"
 #include "app/DialogControls.h"
 #include "app/cli/Interrupts.h"
 #include "engine/ErrorCodes.h"
@@ -72,6 +73,10 @@ int Session::Run() {
     }
     CheckSearchDeadline();
   }
+  // The window has closed at once; a worker that the MIDI system still holds ends with the
+  // process, before anything it uses is destroyed.
+  if (dialog_.WorkerLeftRunning())
+    exit_.Immediate(ExitStatus(), "The MIDI system did not answer; the updater ends without it.");
   return ExitStatus();
 }
 
@@ -135,9 +140,7 @@ void Session::OnBox(const DialogBox& box) {
   // Only this front end bounds the search for a restarting device; its end is no device error.
   if (box.code == error::kRestartedDeviceMissing) {
     report_.EndProgress();
-    report_.Note(
-        "The device did not come back from its restart in time. It may be left in update mode; "
-        "running the updater again completes the update.");
+    report_.Note(platform::Utf8FromWide(kDeviceNotBackText));
     if (!status_) status_ = kStatusDeviceNotBack;
     return;
   }

@@ -34,6 +34,8 @@ class TerminalView final : public IUpdaterView {
   void SetTimer(uint32_t id, int32_t periodMillis) override { timer_.Set(id, periodMillis); }
   void KillTimer(uint32_t id) override { timer_.Kill(id); }
   void ShowBox(const DialogBox& box) override;
+  // The terminal bounds the wait for a restarting device with --wait instead: the answer is No.
+  bool AskBox(const DialogBox&) override { return false; }
   void EndDialog(int32_t) override { report_.EndProgress(); }
 
   // Reports the time labels once a message has been handled: the timer refreshes all three.

@@ -1,6 +1,7 @@
 #include "app/qt/RunUpdaterDialog.h"
 
 #include "app/ORSAFirmwareUpdaterDialog.h"
+#include "app/ProcessEnd.h"
 #include "app/qt/UpdaterWindow.h"
 
 namespace orsa::qt {
@@ -14,6 +15,8 @@ int RunUpdaterDialog(UpdaterWindow& window) {
   const int result = window.exec();
   // Messages still queued for the window find no logic any more.
   window.SetMessageHandler({});
+  // The window is gone; a worker that the MIDI system still holds ends with the process.
+  if (logic.WorkerLeftRunning()) EndProcessLeavingWorker(0);
   return result;
 }
 

@@ -163,6 +163,14 @@ void UpdaterWindow::ShowBox(const DialogBox& box) {
   message.exec();
 }
 
+bool UpdaterWindow::AskBox(const DialogBox& box) {
+  QMessageBox message(QMessageBox::Question,
+                      ToQString(platform::LoadString(resources::kApplicationTitle)),
+                      ToQString(box.text), QMessageBox::Yes | QMessageBox::No, this);
+  message.setDefaultButton(QMessageBox::No);
+  return message.exec() == QMessageBox::Yes;
+}
+
 void UpdaterWindow::EndDialog(int32_t result) {
   done(result);
 }

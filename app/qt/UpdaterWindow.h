@@ -48,6 +48,7 @@ class UpdaterWindow : public QDialog, public IUpdaterView {
   void SetTimer(uint32_t id, int32_t periodMillis) override;
   void KillTimer(uint32_t id) override;
   void ShowBox(const DialogBox& box) override;
+  bool AskBox(const DialogBox& box) override;
   void EndDialog(int32_t result) override;
 
  protected:

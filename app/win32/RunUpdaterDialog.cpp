@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "app/ORSAFirmwareUpdaterDialog.h"
+#include "app/ProcessEnd.h"
 #include "app/win32/UpdaterWindow.h"
 
 namespace orsa::win32 {
@@ -30,6 +31,8 @@ int RunUpdaterDialog(UpdaterWindow& window) {
       window.RunModal(::GetModuleHandleW(nullptr), [&logic] { logic.OnInitDialog(); });
   // Nothing reaches the logic any more; its destructor stops and waits for a worker still running.
   window.SetMessageHandler({});
+  // The window is gone; a worker that the MIDI system still holds ends with the process.
+  if (logic.WorkerLeftRunning()) EndProcessLeavingWorker(0);
   return static_cast<int>(result);
 }
 

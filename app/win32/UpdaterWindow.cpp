@@ -162,6 +162,12 @@ void UpdaterWindow::ShowBox(const DialogBox& box) {
   ::MessageBoxW(window_, box.text.c_str(), caption.c_str(), MB_OK | icon);
 }
 
+bool UpdaterWindow::AskBox(const DialogBox& box) {
+  const std::wstring caption = platform::LoadString(resources::kApplicationTitle);
+  return ::MessageBoxW(window_, box.text.c_str(), caption.c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void UpdaterWindow::EndDialog(int32_t result) {
   ::EndDialog(window_, result);
 }

@@ -25,6 +25,11 @@ void RecordingView::ShowBox(const DialogBox& box) {
   if (whileBoxOpen) whileBoxOpen(box);
 }
 
+bool RecordingView::AskBox(const DialogBox& box) {
+  ShowBox(box);
+  return answer;
+}
+
 std::vector<std::wstring> RecordingView::BoxTexts() const {
   std::vector<std::wstring> texts;
   for (const DialogBox& box : boxes) texts.push_back(box.text);

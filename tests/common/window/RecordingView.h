@@ -33,6 +33,8 @@ class RecordingView final : public IUpdaterView {
   void SetTimer(uint32_t id, int32_t periodMillis) override { timers[id] = periodMillis; }
   void KillTimer(uint32_t id) override { timers.erase(id); }
   void ShowBox(const DialogBox& box) override;
+  // Recorded with the boxes; answers `answer`.
+  bool AskBox(const DialogBox& box) override;
   void EndDialog(int32_t result) override { endResult = result; }
 
   // From now on a box, while open, hands the messages queued for the window to `handle`, as the
@@ -55,6 +57,7 @@ class RecordingView final : public IUpdaterView {
   std::map<uint32_t, int32_t> timers;
   std::vector<DialogBox> boxes;
   std::optional<int32_t> endResult;
+  bool answer = false;
   // Runs while a box is open, as a user's actions would, after the queued messages.
   std::function<void(const DialogBox&)> whileBoxOpen;
 

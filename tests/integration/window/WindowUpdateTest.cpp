@@ -130,3 +130,59 @@ TEST_F(WindowUpdate, FailedRunShowsItsErrorThenConnectsAgainAndCanBeCompleted) {
 
 }  // namespace
 }  // namespace orsa::testing
+
+namespace orsa::testing {
+namespace {
+
+// A device that never comes back from the restart into update mode (unplugged during it): once
+// it has stayed away far longer than a restart takes, a close asks whether to stop waiting.
+class WindowDeviceNotBack : public WindowUpdate {
+ protected:
+  static constexpr platform::Millis kLongAway = 121000;
+
+  void StartUpdateOfVanishingDevice() {
+    devsim::DeviceConfig config;
+    config.faults.neverReturnAfterReboot = 1;
+    PowerOn(config);
+    Start();
+    StartUpdate();
+    CUpdateEngine& engine = GetUpdateEngine();
+    ASSERT_TRUE(RunUntil([&] {
+      return engine.deviceAway.load() && clock.Now() - engine.deviceAwaySince.load() >= kLongAway;
+    }));
+  }
+};
+
+TEST_F(WindowDeviceNotBack, CloseAsksOnceAndEndsTheWindowOnYes) {
+  StartUpdateOfVanishingDevice();
+  dialog->OnMessage(kWmTimer, ORSAFirmwareUpdater_Dialog::kTimerId, 0);
+  EXPECT_EQ(view.closeEnabled, true);
+
+  view.answer = true;
+  dialog->OnMessage(kWmCommand, kIdCancel, 0);
+  ASSERT_TRUE(RunUntil([&] { return dialog->Ended(); }));
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].icon, BoxIcon::kQuestion);
+  EXPECT_EQ(view.boxes[0].text,
+            L"The device did not come back from its restart in time. It may be left in update "
+            L"mode; running the updater again completes the update.\n\nStop waiting for the "
+            L"device?");
+  EXPECT_EQ(Handled(UM_CONNECT), 1);
+  EXPECT_EQ(view.endResult, kIdCancel);
+}
+
+TEST_F(WindowDeviceNotBack, NoKeepsWaiting) {
+  StartUpdateOfVanishingDevice();
+  view.answer = false;
+  dialog->OnMessage(kWmCommand, kIdCancel, 0);
+  EXPECT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(dialog->CurrentState(), State::kUpdating);
+  EXPECT_FALSE(GetUpdateEngine().cancelFlag.load());
+
+  view.answer = true;
+  dialog->OnMessage(kWmCommand, kIdCancel, 0);
+  EXPECT_TRUE(RunUntil([&] { return dialog->Ended(); }));
+}
+
+}  // namespace
+}  // namespace orsa::testing
