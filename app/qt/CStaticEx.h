@@ -1,7 +1,8 @@
 #pragma once
 // The indicator beside a version line: a static bitmap control that paints its bitmap at the
 // bitmap's own size in its top-left corner, leaving the pixels of its transparent colour (white)
-// unpainted so that the window's background shows through.
+// unpainted so that the window's background shows through, and drawing its black in the
+// palette's text colour.
 
 #include <QColor>
 #include <QImage>
@@ -26,7 +27,10 @@ class CStaticEx : public QWidget {
   const QColor transparentColor_{Qt::white};
   QImage bitmap_;
   // The bitmap with its transparent colour keyed out, made once per bitmap.
-  QPixmap keyed_;
+  QImage keyed_;
+  // That, with black in the text colour it was last drawn with.
+  QPixmap inked_;
+  QRgb inkOfPixmap_ = 0;
 };
 
 // Bitmap 153 of the program's resources: a black triangle pointing right on white.

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowRunLog.h"
 #include "app/qt/FirstPaintProbe.h"
+#include "app/qt/QtArguments.h"
 #include "app/qt/RunUpdaterDialog.h"
 #include "app/qt/UpdaterWindow.h"
 #include "platform/midi/MidiDriver.h"
@@ -18,16 +21,24 @@
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
 
+  // Qt's own options (-style, -platform, -reverse, ...) are Qt's; the rest are the program's.
+  orsa::qt::SplitArguments arguments = orsa::qt::SplitQtArguments(argc, argv);
   CLI::App cli;
   orsa::WindowOptions options;
   orsa::AddWindowOptions(cli, options);
   try {
-    cli.parse(argc, argv);
+    std::vector<const char*> own;
+    for (const std::string& argument : arguments.own) own.push_back(argument.c_str());
+    cli.parse(static_cast<int>(own.size()), own.data());
   } catch (const CLI::ParseError& error) {
     return cli.exit(error) == 0 ? 0 : orsa::kWindowUsageStatus;
   }
 
-  QApplication application(argc, argv);
+  std::vector<char*> qtArgv;
+  for (std::string& argument : arguments.qt) qtArgv.push_back(argument.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(arguments.qt.size());
+  QApplication application(qtArgc, qtArgv.data());
   const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
   const std::shared_ptr<orsa::SessionRecorder> runLog = orsa::StartRunLog(
       static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include "app/qt/CStaticEx.h"
 
@@ -44,6 +45,23 @@ TEST(CStaticEx, DrawsTheTrianglesBlackAndLeavesTheWhiteGroundTransparent) {
     for (int x = 0; x < drawn.width(); ++x) {
       const bool black = x < 6 && y < 11 && InTriangle(x, y);
       EXPECT_EQ(drawn.pixel(x, y), black ? qRgb(0, 0, 0) : kGround) << x << "," << y;
+    }
+  }
+}
+
+// A dark style: the mark is drawn in the text colour, not black on near-black.
+TEST(CStaticEx, DrawsTheTriangleInThePalettesTextColour) {
+  CStaticEx control;
+  QPalette dark = control.palette();
+  dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+  dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+  control.setPalette(dark);
+  control.SetBitmap(IndicatorBitmap());
+  const QImage drawn = DrawOnGround(control, QSize(6, 11));
+  for (int y = 0; y < 11; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      EXPECT_EQ(drawn.pixel(x, y), InTriangle(x, y) ? qRgb(0xEE, 0xEE, 0xEE) : kGround)
+          << x << "," << y;
     }
   }
 }
