@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librtmidi-dev libasound2-dev jackd2 libjack-jackd2-dev
   libcli11-dev qt6-base-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
   file groff-base man-db appstream desktop-file-utils
   "$@"
 )
