@@ -21,40 +21,7 @@ if [ -z "${ORSA_IN_XVFB:-}" ]; then
   ORSA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
-# The window's run logs go to the same private folder, not to the home folder.
-export XDG_STATE_HOME="$XDG_RUNTIME_DIR/state"
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then
-    kill -CONT "$pid" 2>/dev/null || true
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-
-# Ids of the shown windows with the program's title: the window, and a box while one is open.
-titled_windows() {
-  xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || true
-}
-count_titled() {
-  titled_windows | grep -c . || true
-}
-# Waits until the number of titled windows is $1, at most $2 seconds.
-wait_for_count() {
-  local deadline=$((SECONDS + $2))
-  while [ "$(count_titled)" -ne "$1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-}
-press() {
-  xdotool windowfocus --sync "$1" key "$2"
-}
+. "$(dirname "$0")/DrivenWindow.sh"
 
 "$updater" --simulate &
 pid=$!
@@ -92,20 +59,4 @@ if [ "$(count_titled)" -ne 1 ]; then
 fi
 echo "ok: no second run"
 
-press "$window" Escape
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "FAIL: the window did not close on Escape"
-  exit 1
-fi
-status=0
-wait "$pid" || status=$?
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "FAIL: the program ended with status $status"
-  exit 1
-fi
-echo "ok: the window closed on Escape"
+close_on_escape "$window" 100 "after the run"

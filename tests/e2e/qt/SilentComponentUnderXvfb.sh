@@ -21,53 +21,7 @@ if [ -z "${ORSA_IN_XVFB:-}" ]; then
   ORSA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
-export XDG_STATE_HOME="$XDG_RUNTIME_DIR/state"
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-
-titled_windows() {
-  xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || true
-}
-count_titled() {
-  titled_windows | grep -c . || true
-}
-wait_for_count() {
-  local deadline=$((SECONDS + $2))
-  while [ "$(count_titled)" -ne "$1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-}
-press() {
-  xdotool windowfocus --sync "$1" key "$2"
-}
-# Presses Escape on the window; fails unless the program then ends soon, with status 0.
-close_at_once() {
-  press "$1" Escape
-  for _ in $(seq "$close_limit_tenths"); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: the window did not close on Escape $2"
-    exit 1
-  fi
-  local status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status"; exit 1; }
-  echo "ok: the window closed at once on Escape $2"
-}
+. "$(dirname "$0")/DrivenWindow.sh"
 start() {
   "$updater" --silence sub:mode &
   pid=$!
@@ -79,7 +33,7 @@ start() {
 start
 sleep "$into_the_wait"
 [ "$(count_titled)" -eq 1 ] || { echo "FAIL: a box opened before the mode query timed out"; exit 1; }
-close_at_once "$window" "while the device's Sub was silent"
+close_on_escape "$window" "$close_limit_tenths" "while the device's Sub is silent"
 
 # Left alone: the box comes, and stays until it is closed.
 start
@@ -94,4 +48,4 @@ echo "ok: the box closed on Return"
 
 # The device is looked for again, and its silent Sub holds the window no more than before.
 sleep "$into_the_wait"
-close_at_once "$window" "after the box"
+close_on_escape "$window" "$close_limit_tenths" "after the box"
