@@ -50,9 +50,10 @@ class ORSAFirmwareUpdater_Dialog {
   ORSAFirmwareUpdater_Dialog& operator=(const ORSAFirmwareUpdater_Dialog&) = delete;
 
   void OnInitDialog();
-  // One message: the window's own (UM_NOTIFY to UM_UNSUPPORTED), kWmCommand or kWmTimer. A message
-  // outside the states it belongs to is dropped, and nothing happens once the dialog has ended.
-  // A box's message loop may deliver messages, and end the dialog, while a handler waits for it.
+  // One message: the window's own (UM_NOTIFY to UM_UP_TO_DATE_RESULT), kWmCommand or kWmTimer. A
+  // message outside the states it belongs to is dropped, and nothing happens once the dialog has
+  // ended. A box's message loop may deliver messages, and end the dialog, while a handler waits for
+  // it.
   void OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam);
   void OnUpdateCommand();
   void OnCancelCommand();

@@ -21,6 +21,9 @@ inline constexpr uint32_t UM_UNSUPPORTED = platform::kWmUser + 10;
 // From the up-to-date check of a fresh connection: wparam 1 up to date, 0 not; lparam the error
 // code it ended in, 0 when none.
 inline constexpr uint32_t UM_UP_TO_DATE_RESULT = platform::kWmUser + 11;
+// The range of the messages above, for a front end that tells them from its toolkit's own.
+inline constexpr uint32_t kFirstUpdaterMessage = UM_NOTIFY;
+inline constexpr uint32_t kLastUpdaterMessage = UM_UP_TO_DATE_RESULT;
 
 // What a UM_NOTIFY carries. The worker waits for the window only at Error and Information.
 enum NotifyKind : uint32_t {

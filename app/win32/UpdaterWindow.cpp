@@ -16,7 +16,7 @@ namespace {
 constexpr UINT kFirstPaintDone = WM_APP + 1;
 
 bool IsPostedToLogic(UINT message) {
-  return message >= UM_NOTIFY && message <= UM_UNSUPPORTED;
+  return message >= kFirstUpdaterMessage && message <= kLastUpdaterMessage;
 }
 
 }  // namespace
