@@ -11,14 +11,18 @@ constexpr DWORD kKillWaitMillis = 5000;
 }  // namespace
 
 std::wstring UpdaterProcess::ProgramPath() {
-  std::string path = ORSA_UPDATER_EXE;
+  return SystemPath(ORSA_UPDATER_EXE);
+}
+
+std::wstring UpdaterProcess::SystemPath(std::string path) {
   // Built on a Unix host, the tests run under Wine, whose drive Z: is the host's root.
   if (!path.empty() && path.front() == '/') path = "Z:" + path;
   std::replace(path.begin(), path.end(), '/', '\\');
   return std::wstring(path.begin(), path.end());
 }
 
-UpdaterProcess::UpdaterProcess(const std::wstring& arguments, StandardHandles handles) {
+UpdaterProcess::UpdaterProcess(const std::wstring& arguments, StandardHandles handles,
+                               const std::wstring& program) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE write = nullptr;
   if (handles == StandardHandles::kPiped) {
@@ -32,7 +36,6 @@ UpdaterProcess::UpdaterProcess(const std::wstring& arguments, StandardHandles ha
   startup.hStdInput = nullptr;
   startup.hStdOutput = write;
   startup.hStdError = write;
-  const std::wstring program = ProgramPath();
   std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   PROCESS_INFORMATION info{};
   if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,

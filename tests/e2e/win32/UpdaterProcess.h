@@ -15,9 +15,10 @@ class UpdaterProcess {
  public:
   enum class StandardHandles { kPiped, kNone };
 
-  // Starts the program with `arguments`; Started() tells whether that worked.
+  // Starts `program` with `arguments`; Started() tells whether that worked.
   explicit UpdaterProcess(const std::wstring& arguments,
-                          StandardHandles handles = StandardHandles::kPiped);
+                          StandardHandles handles = StandardHandles::kPiped,
+                          const std::wstring& program = ProgramPath());
   ~UpdaterProcess();
   UpdaterProcess(const UpdaterProcess&) = delete;
   UpdaterProcess& operator=(const UpdaterProcess&) = delete;
@@ -33,6 +34,8 @@ class UpdaterProcess {
 
   // The program under test, as a path the system can start.
   static std::wstring ProgramPath();
+  // A path of the build host as the system under test names it.
+  static std::wstring SystemPath(std::string path);
 
  private:
   HANDLE process_ = nullptr;

@@ -125,6 +125,19 @@ class UpdaterWindowProcess : public ::testing::Test {
     return dialog;
   }
 
+  // A message box of `process` once one is open; null when none opened within `limit`, or the
+  // program ended first.
+  HWND WaitForMessageBox(const UpdaterProcess& process, std::chrono::milliseconds limit) {
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+          box = MessageBoxOf(process);
+          return box != nullptr || !process.Running();
+        },
+        limit);
+    return box;
+  }
+
   void ExpectExitsWithStatusZero(UpdaterProcess& process) {
     const auto status = process.WaitForExit(kExitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
@@ -271,15 +284,8 @@ TEST_F(UpdaterWindowProcess, UpdateRunsToItsBoxAndCannotBeClosedMeanwhile) {
   ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_TRUE(PressKey(dialog, VK_ESCAPE)) << "the disabled button left nothing focused";
 
-  HWND box = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        box = MessageBoxOf(process);
-        return box != nullptr || !process.Running();
-      },
-      kUpdateLimit))
-      << "no message box";
-  ASSERT_NE(box, nullptr) << "the program ended during the update";
+  HWND box = WaitForMessageBox(process, kUpdateLimit);
+  ASSERT_NE(box, nullptr) << "no message box";
   EXPECT_EQ(TextOfControl(box, kBoxTextId), Text(kTextCompletedBox));
   EXPECT_EQ(TextOfControl(dialog, kIdStatus), Text(kTextCompletedStatus));
 
@@ -289,6 +295,68 @@ TEST_F(UpdaterWindowProcess, UpdateRunsToItsBoxAndCannotBeClosedMeanwhile) {
       << "the time labels stayed after the box";
   EXPECT_TRUE(process.Running());
   ASSERT_TRUE(PressKey(dialog, VK_ESCAPE)) << "nothing has the keyboard focus after the box";
+  ExpectExitsWithStatusZero(process);
+}
+
+// A device whose Sub does not answer its mode query: the check after the connection waits 10 s
+// for that answer, and meanwhile the window answers at once and ends at once on Escape.
+class SilentSub : public UpdaterWindowProcess {
+ protected:
+  // Longer than a window that is not held takes to answer, or to end, under a loaded Wine; the
+  // mode query holds a window that waits for it for 10 s.
+  static constexpr UINT kReplyMillis = 3000;
+  static constexpr auto kPromptExitLimit = 3s;
+
+  // Started, with the version lines shown: the check's wait has begun.
+  HWND StartChecking(UpdaterProcess& process) {
+    if (!process.Started()) {
+      ADD_FAILURE() << "the program did not start";
+      return nullptr;
+    }
+    HWND dialog = WaitForDialog(process);
+    if (dialog == nullptr) return nullptr;
+    if (!WaitUntil([&] { return ::IsWindowVisible(::GetDlgItem(dialog, kIdSubLine)); },
+                   kConnectLimit)) {
+      ADD_FAILURE() << "no version lines";
+      return nullptr;
+    }
+    EXPECT_EQ(TextOfControl(dialog, kIdStatus), Text(kTextConnecting));
+    return dialog;
+  }
+};
+
+std::wstring FaultyProgram() {
+  return UpdaterProcess::SystemPath(ORSA_FAULTY_UPDATER_EXE);
+}
+
+TEST_F(SilentSub, WindowAnswersAndEndsAtOnceOnEscape) {
+  UpdaterProcess process(L"--silence sub:mode", UpdaterProcess::StandardHandles::kPiped,
+                         FaultyProgram());
+  HWND dialog = StartChecking(process);
+  ASSERT_NE(dialog, nullptr);
+  DWORD_PTR unused = 0;
+  EXPECT_TRUE(::SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kReplyMillis, &unused))
+      << "the window does not answer while the device is silent";
+  ASSERT_TRUE(PressKey(dialog, VK_ESCAPE)) << "nothing in the window has the keyboard focus";
+  const auto status = process.WaitForExit(kPromptExitLimit);
+  ASSERT_TRUE(status.has_value()) << "the window did not end at once";
+  EXPECT_EQ(*status, 0u);
+}
+
+TEST_F(SilentSub, ErrorBoxStaysUntilTheUserClosesIt) {
+  UpdaterProcess process(L"--silence sub:mode", UpdaterProcess::StandardHandles::kPiped,
+                         FaultyProgram());
+  HWND dialog = StartChecking(process);
+  ASSERT_NE(dialog, nullptr);
+  HWND box = WaitForMessageBox(process, kConnectLimit);
+  ASSERT_NE(box, nullptr) << "no message box";
+  EXPECT_EQ(TextOfControl(box, kBoxTextId),
+            L"No Response to Mode Confirmation or Mode Change Request. (1003)");
+  ::Sleep(2000);
+  EXPECT_TRUE(::IsWindow(box) && ::IsWindowVisible(box)) << "the box closed by itself";
+  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return MessageBoxOf(process) == nullptr; }, kExitLimit));
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
   ExpectExitsWithStatusZero(process);
 }
 
