@@ -2,41 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
-#include "platform/Event.h"
-#include "platform/midi/MidiDriver.h"
+#include "app/ProcessEnd.h"
 
 namespace orsa::cli {
 namespace {
 
 // Closing the window takes milliseconds unless a worker is stuck inside the MIDI system.
 constexpr std::chrono::seconds kClosingGrace{3};
-// Closing the clients may itself block inside a stalled MIDI system.
-constexpr int kMidiCloseLimitMillis = 2000;
-
-// False when the driver did not return in time; its thread is then left inside the driver, and the
-// process must end without destroying anything the driver uses.
-bool CloseMidiClients() {
-  auto closed = std::make_shared<platform::ManualResetEvent>();
-  std::thread closer([driver = platform::midi::CurrentDriver(), closed] {
-    driver->CloseForExit();
-    closed->Set();
-  });
-  if (!closed->WaitFor(kMidiCloseLimitMillis)) {
-    closer.detach();
-    return false;
-  }
-  closer.join();
-  return true;
-}
-
-// Without running destructors: threads may still be inside the MIDI driver.
-[[noreturn]] void EndProcess(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
-}
 
 // The path that ends the process does so within its deadlines.
 [[noreturn]] void LeaveTheEndToTheOtherPath() {
@@ -70,13 +43,13 @@ void ProgramExit::StartGrace(int status) {
     }
     if (!Claim()) return;
     Finish(status, ExitLine::kWritten);
-    EndProcess(status);
+    EndProcessNow(status);
   });
 }
 
 int ProgramExit::Orderly(int status, ExitLine line) {
   if (!Claim()) LeaveTheEndToTheOtherPath();
-  if (!Finish(status, line)) EndProcess(status);
+  if (!Finish(status, line)) EndProcessNow(status);
   return status;
 }
 
@@ -84,7 +57,7 @@ void ProgramExit::Immediate(int status, const std::string& note) {
   if (!Claim()) return;
   report_.Note(note);
   Finish(status, ExitLine::kWritten);
-  EndProcess(status);
+  EndProcessNow(status);
 }
 
 bool ProgramExit::Claim() {
@@ -101,7 +74,7 @@ bool ProgramExit::Finish(int status, ExitLine line) {
   if (beforeExitLine_) beforeExitLine_(status);
   if (line == ExitLine::kWritten) report_.Exit(status);
   std::fflush(nullptr);
-  return CloseMidiClients();
+  return CloseMidiClientsForExit();
 }
 
 }  // namespace orsa::cli
