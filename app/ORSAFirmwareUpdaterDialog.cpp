@@ -305,9 +305,12 @@ bool ORSAFirmwareUpdater_Dialog::DeviceAwayTooLong() {
 }
 
 void ORSAFirmwareUpdater_Dialog::OfferToStopWaiting() {
-  if (stopWaiting_ || !DeviceAwayTooLong()) return;
+  // A second close while the box is open asks nothing more.
+  if (stopWaiting_ || askingToStopWaiting_ || !DeviceAwayTooLong()) return;
   const std::wstring question = std::wstring(kDeviceNotBackText) + L"\n\n" + kStopWaitingQuestion;
+  askingToStopWaiting_ = true;
   const bool stop = view_.AskBox(DialogBox{question, BoxIcon::kQuestion, 0, std::nullopt});
+  askingToStopWaiting_ = false;
   // The device may have come back, or the run ended, while the box was open.
   if (!stop || ended_ || state_ != kUpdating || !DeviceAwayTooLong()) return;
   stopWaiting_ = true;

@@ -119,6 +119,7 @@ class ORSAFirmwareUpdater_Dialog {
   bool workerLeftRunning_ = false;
   // The user gave up on a device that did not come back: the run's end closes the window.
   bool stopWaiting_ = false;
+  bool askingToStopWaiting_ = false;
   // The Close item, greyed during a run, is enabled while the device has stayed away too long.
   bool closeOffered_ = false;
 };

@@ -159,6 +159,11 @@ TEST_F(WindowDeviceNotBack, CloseAsksOnceAndEndsTheWindowOnYes) {
   EXPECT_EQ(view.closeEnabled, true);
 
   view.answer = true;
+  // A second close while the box is open asks nothing more.
+  int closesInBox = 0;
+  view.whileBoxOpen = [&](const DialogBox&) {
+    if (closesInBox++ == 0) dialog->OnMessage(kWmCommand, kIdCancel, 0);
+  };
   dialog->OnMessage(kWmCommand, kIdCancel, 0);
   ASSERT_TRUE(RunUntil([&] { return dialog->Ended(); }));
   ASSERT_EQ(view.boxes.size(), 1u);
