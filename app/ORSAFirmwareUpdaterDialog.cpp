@@ -245,6 +245,8 @@ void ORSAFirmwareUpdater_Dialog::OnUpdate() {
   ShowTimeLabels(true);
   view_.KillTimer(kTimerId);
   view_.SetTimer(kTimerId, kTimerPeriodMillis);
+  // The connection's workers ended before Ready; joined, so that the run never overlaps them.
+  connectThread_.Join();
   updateThread_.Join();
   updateThread_.Start([relay = relay_] { UpdateWorker(relay.get()); });
 }

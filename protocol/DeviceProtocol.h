@@ -52,7 +52,7 @@ class CDeviceProtocol {
 
   // From now on the transactions' waits (not the block transfer's) throw WaitCancelled once
   // `flag` is set; nullptr: they run to their answer or their limit. Set on the worker's thread.
-  void CancelWaitsOn(const std::atomic<bool>* flag) { cancelWaits_ = flag; }
+  void CancelWaitsOn(const std::atomic<bool>* flag) { cancelWaits_.store(flag); }
 
   // True once a heartbeat has been recorded (now or within 5 s); raises nothing.
   bool WaitForHeartbeat();
@@ -124,7 +124,8 @@ class CDeviceProtocol {
   bool TakeBlockReply(uint8_t& value);
 
   IProgressTicker& progress_;
-  const std::atomic<bool>* cancelWaits_ = nullptr;
+  // Set and cleared by one worker while the next may already wait; hence atomic.
+  std::atomic<const std::atomic<bool>*> cancelWaits_{nullptr};
   std::array<uint8_t, kMaxBlockData> stagingBuffer_{};
   std::array<uint8_t, kBlockHeaderSize> blockHeader_{};
   std::array<uint8_t, kMaxBulkDumpSize> messageBuffer_{};

@@ -19,7 +19,7 @@ bool CDeviceProtocol::WaitForReply(uint8_t address, uint8_t command, bool valueH
         if (replyAddress.load(std::memory_order_relaxed) != address) return false;
         return !valueHighMustBeZero || replyValueHigh.load(std::memory_order_relaxed) == 0;
       },
-      cancelWaits_);
+      cancelWaits_.load());
 }
 
 void CDeviceProtocol::AwaitReply(const Transaction& transaction, int32_t kind) {
@@ -41,7 +41,8 @@ bool CDeviceProtocol::Exchange(const Transaction& transaction, int32_t kind, uin
 bool CDeviceProtocol::WaitForHeartbeat() {
   return PollUntil(
       progress_, kHeartbeatWaitMillis,
-      [&] { return modelCharacter.load(std::memory_order_acquire) != kNoModel; }, cancelWaits_);
+      [&] { return modelCharacter.load(std::memory_order_acquire) != kNoModel; },
+      cancelWaits_.load());
 }
 
 void CDeviceProtocol::RequestHeartbeat() {
