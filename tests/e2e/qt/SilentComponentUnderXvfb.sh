@@ -13,9 +13,10 @@ title="ORSA Kestrel Updater"
 # Well inside the 10 s the mode query waits for its answer, which begins about a second after the
 # window appears (the device's next heartbeat, then the version reads).
 into_the_wait=4
-# A closed window's process is gone within this, even on a loaded machine; a window whose thread
-# waits for the device would take the rest of the 10 s.
-close_limit_tenths=20
+# A closed window's process is gone within this, even on a loaded machine (several times longer
+# under a sanitizer); a window whose thread waits for the device would not close at all, since the
+# box that ends the wait would take the Escape.
+close_limit_tenths=$((20 * ${ORSA_TEST_TIME_FACTOR:-1}))
 
 if [ -z "${ORSA_IN_XVFB:-}" ]; then
   ORSA_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
