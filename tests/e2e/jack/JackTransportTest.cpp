@@ -1,5 +1,6 @@
 // The JACK driver against a real JACK server (started by the CTest fixture). The device's side is
 // a client pair with ports of equal short names, as a real device shows up.
+#include <RtMidi.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
@@ -12,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "devsim/tool/JackPorts.h"
 #include "platform/midi/jack/JackDriver.h"
+#include "platform/midi/rtmidi/ReleaseRtMidi.h"
 #include "tests/e2e/jack/ListedNames.h"
 
 namespace orsa::platform::midi {
@@ -22,7 +23,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kDeviceName = "ORSA70M/ORSA70MX";
-constexpr const char* kDeviceClientName = "orsa-test-device";
 constexpr const wchar_t* kListedName = L"ORSA70M/ORSA70MX";
 constexpr uint32_t kReceiveBufferLength = 512;
 // Generous: every wait normally ends within a few JACK cycles.
@@ -65,27 +65,38 @@ class Inbox {
   std::deque<Item> items_;
 };
 
-// The device: its output is the host's input and the other way round, on the simulator's own
-// JACK ports, which register their ports before their clients run (the JACK library's cycle
-// crashed now and then when a port was registered on a running client, as RtMidi's are).
+// The device: its output is the host's input and the other way round, in two JACK clients
+// because port names are unique per client.
 class Endpoint {
  public:
-  explicit Endpoint(const char* name = kDeviceName) : ports_(kDeviceClientName) {
-    ports_.Publish({name, name}, [this](std::vector<uint8_t> message) {
-      received_.Put(Bytes(message.begin(), message.end()));
-    });
+  explicit Endpoint(const char* name = kDeviceName) {
+    out_->openVirtualPort(name);
+    in_->ignoreTypes(false, false, false);
+    in_->setCallback(&Endpoint::OnMessage, this);
+    in_->openVirtualPort(name);
   }
-  ~Endpoint() { ports_.Withdraw(); }
+  ~Endpoint() {
+    ReleaseRtMidi(std::move(out_));
+    ReleaseRtMidi(std::move(in_));
+  }
 
-  void Send(const Bytes& message) { ports_.Send(message); }
+  void Send(const Bytes& message) { out_->sendMessage(message.data(), message.size()); }
   std::optional<Bytes> Receive(std::chrono::milliseconds limit = kTimeout) {
     return received_.Take(limit);
   }
 
  private:
-  // Before the ports: their cycles hand on what arrives until they are withdrawn.
+  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
+    static_cast<Endpoint*>(self)->received_.Put(Bytes(message->begin(), message->end()));
+  }
+
+  // Before the clients: JACK runs the input callback from the moment the client exists until it
+  // is closed.
   Inbox<Bytes> received_;
-  devsim::JackPorts ports_;
+  std::unique_ptr<RtMidiOut> out_ =
+      std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "orsa-test-device-out");
+  std::unique_ptr<RtMidiIn> in_ =
+      std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "orsa-test-device-in");
 };
 
 struct InputEvent {
