@@ -1,8 +1,9 @@
 // The JACK driver against a real JACK server (started by the CTest fixture). The device's side is
 // a client pair with ports of equal short names, as a real device shows up.
-#include <RtMidi.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,10 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/midi/jack/JackDriver.h"
-#include "platform/midi/rtmidi/ReleaseRtMidi.h"
 #include "tests/e2e/jack/ListedNames.h"
 
 namespace orsa::platform::midi {
@@ -66,37 +67,122 @@ class Inbox {
 };
 
 // The device: its output is the host's input and the other way round, in two JACK clients
-// because port names are unique per client.
+// because port names are unique per client. Each client registers its port before it activates
+// and keeps it until it closes: libjack walks an active client's port list on its notification
+// thread (for every latency change in the graph) without a lock, so a port registered or removed
+// on an active client can crash the process.
 class Endpoint {
  public:
   explicit Endpoint(const char* name = kDeviceName) {
-    out_->openVirtualPort(name);
-    in_->ignoreTypes(false, false, false);
-    in_->setCallback(&Endpoint::OnMessage, this);
-    in_->openVirtualPort(name);
+    out_ = jack_port_register(sending_, name, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    in_ = jack_port_register(receiving_, name, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    EXPECT_TRUE(out_ != nullptr && in_ != nullptr);
+    EXPECT_EQ(jack_set_process_callback(sending_, &Endpoint::SendCycle, this), 0);
+    EXPECT_EQ(jack_set_process_callback(receiving_, &Endpoint::ReceiveCycle, this), 0);
+    EXPECT_EQ(jack_activate(sending_), 0);
+    EXPECT_EQ(jack_activate(receiving_), 0);
   }
   ~Endpoint() {
-    ReleaseRtMidi(std::move(out_));
-    ReleaseRtMidi(std::move(in_));
+    jack_client_close(receiving_);
+    jack_client_close(sending_);
+    jack_ringbuffer_free(toHost_);
+    jack_ringbuffer_free(fromHost_);
   }
+  Endpoint(const Endpoint&) = delete;
+  Endpoint& operator=(const Endpoint&) = delete;
 
-  void Send(const Bytes& message) { out_->sendMessage(message.data(), message.size()); }
+  // Goes out whole as one event, in the order sent.
+  void Send(const Bytes& message) {
+    const auto length = static_cast<uint32_t>(message.size());
+    ASSERT_GE(jack_ringbuffer_write_space(toHost_), sizeof length + length);
+    jack_ringbuffer_write(toHost_, reinterpret_cast<const char*>(&length), sizeof length);
+    jack_ringbuffer_write(toHost_, reinterpret_cast<const char*>(message.data()), length);
+  }
+  // The next whole message: System Exclusive joined from the events it came in.
   std::optional<Bytes> Receive(std::chrono::milliseconds limit = kTimeout) {
-    return received_.Take(limit);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      TakeEvents();
+      if (!received_.empty()) {
+        Bytes message = std::move(received_.front());
+        received_.pop_front();
+        return message;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(kReceivePoll);
+    }
   }
 
  private:
-  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
-    static_cast<Endpoint*>(self)->received_.Put(Bytes(message->begin(), message->end()));
+  static constexpr size_t kRingBytes = 1 << 16;
+  static constexpr auto kReceivePoll = std::chrono::milliseconds(1);
+
+  static jack_client_t* Open(const char* client) {
+    jack_client_t* opened = jack_client_open(client, JackNoStartServer, nullptr);
+    EXPECT_NE(opened, nullptr) << "cannot open the JACK client " << client;
+    return opened;
   }
 
-  // Before the clients: JACK runs the input callback from the moment the client exists until it
-  // is closed.
-  Inbox<Bytes> received_;
-  std::unique_ptr<RtMidiOut> out_ =
-      std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "orsa-test-device-out");
-  std::unique_ptr<RtMidiIn> in_ =
-      std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "orsa-test-device-in");
+  static int SendCycle(jack_nframes_t frames, void* self) {
+    auto& endpoint = *static_cast<Endpoint*>(self);
+    void* buffer = jack_port_get_buffer(endpoint.out_, frames);
+    jack_midi_clear_buffer(buffer);
+    uint32_t length = 0;
+    while (jack_ringbuffer_peek(endpoint.toHost_, reinterpret_cast<char*>(&length),
+                                sizeof length) == sizeof length &&
+           jack_ringbuffer_read_space(endpoint.toHost_) >= sizeof length + length) {
+      jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
+      if (event == nullptr) break;  // the rest goes in the next cycle
+      jack_ringbuffer_read_advance(endpoint.toHost_, sizeof length);
+      jack_ringbuffer_read(endpoint.toHost_, reinterpret_cast<char*>(event), length);
+    }
+    return 0;
+  }
+
+  static int ReceiveCycle(jack_nframes_t frames, void* self) {
+    auto& endpoint = *static_cast<Endpoint*>(self);
+    void* buffer = jack_port_get_buffer(endpoint.in_, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+      const auto length = static_cast<uint32_t>(event.size);
+      if (jack_ringbuffer_write_space(endpoint.fromHost_) < sizeof length + length) return 0;
+      jack_ringbuffer_write(endpoint.fromHost_, reinterpret_cast<const char*>(&length),
+                            sizeof length);
+      jack_ringbuffer_write(endpoint.fromHost_, reinterpret_cast<const char*>(event.buffer),
+                            length);
+    }
+    return 0;
+  }
+
+  // Moves the events the cycles took in into whole messages.
+  void TakeEvents() {
+    uint32_t length = 0;
+    while (jack_ringbuffer_read(fromHost_, reinterpret_cast<char*>(&length), sizeof length) ==
+           sizeof length) {
+      Bytes event(length);
+      jack_ringbuffer_read(fromHost_, reinterpret_cast<char*>(event.data()), length);
+      if (event.empty()) continue;
+      const bool systemExclusive = event.front() == 0xF0 || !pending_.empty();
+      if (!systemExclusive) {
+        received_.push_back(std::move(event));
+        continue;
+      }
+      pending_.insert(pending_.end(), event.begin(), event.end());
+      if (pending_.back() == 0xF7) received_.push_back(std::exchange(pending_, {}));
+    }
+  }
+
+  jack_ringbuffer_t* toHost_ = jack_ringbuffer_create(kRingBytes);
+  jack_ringbuffer_t* fromHost_ = jack_ringbuffer_create(kRingBytes);
+  Bytes pending_;
+  std::deque<Bytes> received_;
+  // After the rings: JACK runs the process callbacks from activation until the client closes.
+  jack_client_t* sending_ = Open("orsa-test-device-out");
+  jack_client_t* receiving_ = Open("orsa-test-device-in");
+  jack_port_t* out_ = nullptr;
+  jack_port_t* in_ = nullptr;
 };
 
 struct InputEvent {
