@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "tests/common/jack/ServerSlot.h"
+#include "tests/common/process/CallStacks.h"
 
 namespace orsa::testing {
 namespace {
@@ -130,9 +131,11 @@ class JackServer final : public ::testing::Environment {
                     << ReadAll(folder_ / kLogName);
       return;
     }
-    if (!Stop()) {
+    std::string stacks;
+    if (!Stop(stacks)) {
       ADD_FAILURE() << "the JACK server '" << name_ << "' did not end within " << kStopLimit.count()
-                    << " s of SIGTERM and was killed; its log:\n"
+                    << " s of SIGTERM and was killed; its threads:\n"
+                    << stacks << "its log:\n"
                     << ReadAll(folder_ / kLogName);
     }
     // A passed process leaves nothing; a failed one its server's log.
@@ -229,7 +232,8 @@ class JackServer final : public ::testing::Environment {
   }
 
   // True when the server ended by itself after SIGTERM.
-  bool Stop() {
+  // Whether the server ended when asked; `stacks` gets what one that did not was doing.
+  bool Stop(std::string& stacks) {
     ::kill(pid_, SIGTERM);
     const auto deadline = Clock::now() + kStopLimit;
     bool ended = false;
@@ -238,6 +242,7 @@ class JackServer final : public ::testing::Environment {
       if (!ended) std::this_thread::sleep_for(kPoll);
     }
     if (!ended) {
+      stacks = CallStacks(pid_);
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <regex>
 
+#include "tests/common/process/CallStacks.h"
+
 extern char** environ;
 
 namespace orsa::testing {
@@ -138,17 +140,7 @@ int ChildProcess::Wait(std::chrono::milliseconds limit) {
 }
 
 std::string ChildProcess::ThreadStacks() const {
-  if (pid_ <= 0) return {};
-  const std::string command = "if command -v gdb >/dev/null; then gdb -p " + std::to_string(pid_) +
-                              " -batch -nx -ex 'thread apply all bt' </dev/null 2>&1;"
-                              " else echo '(gdb is not installed: no call stacks)'; fi";
-  FILE* gdb = ::popen(command.c_str(), "r");
-  if (gdb == nullptr) return {};
-  std::string stacks;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, gdb)) > 0;) stacks.append(buffer, n);
-  ::pclose(gdb);
-  return stacks;
+  return CallStacks(pid_);
 }
 
 std::string ChildProcess::Output() const {
