@@ -52,8 +52,12 @@ class ReplayOverJack : public ::testing::Test {
     ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--yes"});
     const int updater = cli.Wait(UpdateLimit());
     cliOutput = cli.Output();
+    if (updater == -1)
+      cliOutput += "orsa-updater-cli did not end; its threads:\n" + cli.ThreadStacks();
     const int replay = devsim.Wait(kShortLimit);
     devsimOutput = devsim.Output();
+    if (replay == -1)
+      devsimOutput += "orsa-devsim did not end; its threads:\n" + devsim.ThreadStacks();
     return {updater, replay};
   }
 
