@@ -4,7 +4,7 @@ namespace orsa {
 
 void WorkerThread::Start(std::function<void()> job) {
   ended_ = std::make_shared<platform::ManualResetEvent>(false);
-  thread_ = std::thread([job = std::move(job), ended = ended_] {
+  thread_ = platform::Thread([job = std::move(job), ended = ended_] {
     job();
     ended->Set();
   });

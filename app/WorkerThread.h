@@ -5,9 +5,9 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "platform/Event.h"
+#include "platform/Thread.h"
 
 namespace orsa {
 
@@ -29,7 +29,7 @@ class WorkerThread {
   bool JoinWithin(int millis);
 
  private:
-  std::thread thread_;
+  platform::Thread thread_;
   std::shared_ptr<platform::ManualResetEvent> ended_;
 };
 

@@ -23,8 +23,12 @@
 #define ORSA_ELF_OBJECT(name)                                                  \
   ".type " ORSA_ASM_NAME(name) ", @object\n"                                   \
   ".size " ORSA_ASM_NAME(name) ", . - " ORSA_ASM_NAME(name) "\n"
+#elif defined(__wasm__)
+// WebAssembly objects take no expressions for a symbol's size, so the listed size is given.
+#define ORSA_WASM_IMAGE_SECTIONS
+#define ORSA_ASM_NAME(name) #name
 #else
-#error "Embedding firmware images needs an ELF or Mach-O target"
+#error "Embedding firmware images needs an ELF, Mach-O or WebAssembly target"
 #endif
 
 // The start and the size symbol of image `id`, as the assembler spells them.
@@ -46,7 +50,24 @@
       ORSA_IMAGE_SECTION_END)
 // clang-format on
 
+#if defined(ORSA_WASM_IMAGE_SECTIONS)
+#define ORSA_EMBED_WASM_IMAGE(id, size)                      \
+  extern "C" const uint8_t orsa_firmware_image_##id[];       \
+  extern "C" const uint64_t orsa_firmware_image_##id##_size; \
+  asm(".section .rodata.orsa_firmware_" #id ",\"\",@\n"                          \
+      ".globl " ORSA_IMAGE(id) "\n"                                            \
+      ".p2align 4\n" ORSA_IMAGE(id) ":\n"                                      \
+      ".incbin \"" ORSA_FIRMWARE_IMAGE_DIR "/" #id ".bin\"\n"                  \
+      ".size " ORSA_IMAGE(id) ", " #size "\n"                                   \
+      ".section .rodata.orsa_firmware_size_" #id ",\"\",@\n"                     \
+      ".globl " ORSA_IMAGE_SIZE(id) "\n"                                       \
+      ".p2align 3\n" ORSA_IMAGE_SIZE(id) ":\n"                                 \
+      ".int64 " #size "\n"                                                     \
+      ".size " ORSA_IMAGE_SIZE(id) ", 8\n")
+#define ORSA_EMBED_LISTED_IMAGE(id, size) ORSA_EMBED_WASM_IMAGE(id, size);
+#else
 #define ORSA_EMBED_LISTED_IMAGE(id, size) ORSA_EMBED_IMAGE(id);
+#endif
 ORSA_FIRMWARE_IMAGES(ORSA_EMBED_LISTED_IMAGE)
 
 namespace orsa::resources {
@@ -66,7 +87,7 @@ constexpr EmbeddedImage kEmbeddedImages[] = {ORSA_FIRMWARE_IMAGES(ORSA_EMBEDDED_
 
 std::span<const uint8_t> FirmwareImage(uint16_t id) {
   for (const EmbeddedImage& image : kEmbeddedImages) {
-    if (image.id == id) return {image.bytes, *image.size};
+    if (image.id == id) return {image.bytes, static_cast<size_t>(*image.size)};
   }
   return {};
 }
