@@ -10,6 +10,7 @@ packages=(
   libcli11-dev qt6-base-dev
   xvfb xauth x11-utils xdotool
   file groff-base man-db appstream desktop-file-utils
+  emscripten chromium
   "$@"
 )
 

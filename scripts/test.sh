@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then configures, builds and runs every test of each
-# preset given (default: the plain build). Tests that need a JACK server start their own; they run
-# side by side, as many at once as there are JACK server places (ORSA_JACK_SERVERS, 4 unless set:
-# JACK allows 8 servers on a machine) or ORSA_JACK_JOBS. Each step prints how long it took.
+# preset given (default: the plain build, then the page, `web`, whose tests run in Chromium).
+# Tests that need a JACK server start their own; they run side by side, as many at once as there
+# are JACK server places (ORSA_JACK_SERVERS, 4 unless set: JACK allows 8 servers on a machine) or
+# ORSA_JACK_JOBS. Each step prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(default)
+[ ${#presets[@]} -eq 0 ] && presets=(default web)
 
 # Runs a step and says how long it took, also when it fails.
 step() {
@@ -32,6 +33,11 @@ fi
 for preset in "${presets[@]}"; do
   step "$preset: configure" cmake --preset "$preset"
   step "$preset: build" cmake --build --preset "$preset" -j "$jobs"
+  # The page's tests run in a browser, not under CTest.
+  if [ "$preset" = web ]; then
+    step "web: tests in the browser" scripts/test-web.sh build/web
+    continue
+  fi
   step "$preset: tests without JACK" ctest --preset "$preset" -j "$jobs" -LE jack
   step "$preset: tests over JACK" ctest --preset "$preset" -j "$jack_jobs" -L jack
 done
