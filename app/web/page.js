@@ -117,6 +117,16 @@
     }
   });
 
+  // While the window cannot be closed (an update run), leaving the page asks first: a device
+  // stopped halfway stays in update mode until the updater runs again.
+  window.addEventListener('beforeunload', function (event) {
+    var close = document.getElementById('close');
+    if (document.body.dataset.state === 'running' && close.disabled) {
+      event.preventDefault();
+      event.returnValue = '';
+    }
+  });
+
   if (typeof navigator.requestMIDIAccess !== 'function') {
     notice(kTexts.noWebMidi, 'no-web-midi');
     return;

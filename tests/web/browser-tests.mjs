@@ -133,9 +133,13 @@ async function completeUpdate(c, model) {
   const page = await c.open(`?model=${model}`);
   await c.until(page, `document.getElementById('c${kIds.status}')?.textContent === 'Ready for update.'`,
                 kUpdateLimitMs);
-  const lines = [await c.text(page, kIds.main), await c.text(page, kIds.dsp), await c.text(page, kIds.sub)];
+  const lines = await page.evaluate(`[${kIds.main}, ${kIds.dsp}, ${kIds.sub}]
+      .map((id) => document.getElementById('c' + id))
+      .filter((e) => getComputedStyle(e).visibility !== 'hidden').map((e) => e.textContent)`);
   c.log.push(`version lines: ${lines.join(' / ')}`);
-  check(lines[0].length > 0 && lines[1].length > 0, `version lines empty: ${lines}`);
+  // Main and DSP on both models, Sub on the ORSA70MX only.
+  check(lines.length === (model === '2' ? 3 : 2) && lines.every((l) => /v\d\.\d\d/.test(l)),
+        `version lines: ${JSON.stringify(lines)}`);
   await c.press(page, kIds.update);
   // While writing: the bar, the percentage, the times and the bold current line.
   const writing = await c.until(page, `(() => {
@@ -151,6 +155,9 @@ async function completeUpdate(c, model) {
   check(writing.bold.length === 1, `one bold version line while writing: ${JSON.stringify(writing)}`);
   check(/Elapsed/.test(writing.elapsed) && /Remaining/.test(writing.remaining),
         `time labels: ${JSON.stringify(writing)}`);
+  const leaving = `(() => { const e = new Event('beforeunload', {cancelable: true});
+                            window.dispatchEvent(e); return e.defaultPrevented; })()`;
+  check(await page.evaluate(leaving), 'leaving the page during the run asks first');
   if (model === '2') await c.screenshot(page, 'web-updating.png');
   const box = await c.box(page);
   check(box.text === 'Update is successfully completed.', `last box: ${JSON.stringify(box)}`);
@@ -162,6 +169,8 @@ async function completeUpdate(c, model) {
         `ports vanished and came back: ${events}`);
   await c.screenshot(page, `web-completed-${model}.png`);
   await c.answer(page, 'ok');
+  await c.until(page, `!document.getElementById('close').disabled`);
+  check(!(await page.evaluate(leaving)), 'once the run has ended the page may be left');
   c.log.push(`completed after ${reboots} restarts`);
   // Closed and run again in the same page, the window finds the device up to date.
   await c.until(page, `!document.getElementById('close').disabled`);
@@ -201,6 +210,8 @@ const cases = {
   'model 1 complete update': (c) => completeUpdate(c, '1'),
   'a block not written ends in 1011, rerun completes': (c) => faultThenRerun(c, 'result:dsp:bulk-dump:2:100', 1011),
   'a refused erase ends in 1010, rerun completes': (c) => faultThenRerun(c, 'result:main:erase:2', 1010),
+  'an unanswered checksum request ends in 1008, rerun completes':
+      (c) => faultThenRerun(c, 'silence:dsp:checksum', 1008),
   'refused System Exclusive is said on the page': async (c) => {
     const page = await c.open('?midi=refuse');
     await c.until(page, `document.getElementById('notice').dataset.kind === 'refused'`);
