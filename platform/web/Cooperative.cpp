@@ -81,8 +81,9 @@ void RunFiberEntry(void* arg) {
   auto* state = static_cast<FiberState*>(arg);
   try {
     state->job();
-  } catch (const std::exception&) {
-    // A worker's exception would end a native thread's process too; the page stops as it would.
+  } catch (...) {
+    // An exception leaving a worker ends a native program (std::terminate); the page stops too,
+    // and says so (page.js).
     std::abort();
   }
   state->finished = true;

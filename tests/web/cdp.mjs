@@ -10,7 +10,7 @@ export class Browser {
     const profile = mkdtempSync(join(tmpdir(), 'orsa-web-test-'));
     const args = ['--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`,
                   '--no-first-run', '--no-default-browser-check', '--disable-gpu',
-                  '--disable-extensions', '--window-size=800,600',
+                  '--disable-extensions', '--window-size=800,600', '--disable-dev-shm-usage',
                   // Every case's page is shown at once; none may be slowed as a hidden tab.
                   '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                   '--disable-backgrounding-occluded-windows', 'about:blank'];
