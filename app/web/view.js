@@ -48,7 +48,10 @@ mergeInto(LibraryManager.library, {
         });
       } else if (c.kind === 1) {
         e.textContent = c.text;
+        // The status line is read out as it changes.
+        if (c.id === 1007) e.setAttribute('role', 'status');
       } else if (c.kind === 2) {
+        e.setAttribute('aria-labelledby', 'c1007');
         e.max = 100;
         e.value = 0;
       } else if (c.kind === 4) {
