@@ -222,6 +222,17 @@ const cases = {
     const page = await c.open('?midi=none');
     await c.until(page, `document.getElementById('notice').dataset.kind === 'no-web-midi'`);
   },
+  'the window closes at once while it searches': async (c) => {
+    const page = await c.open('?device=off');
+    const searching = await c.until(page, `(() => { const t = document.getElementById('c${kIds.status}')?.textContent;
+        return (t === 'Connecting...' || t === 'Connect to ORSA70M/ORSA70MX.') && t; })()`);
+    // The search's waits go on meanwhile; the window's Close is answered within them.
+    await new Promise((r) => setTimeout(r, 3000));
+    const pressed = Date.now();
+    await page.evaluate(`document.getElementById('close').click()`);
+    await c.until(page, `document.body.dataset.state === 'closed'`, 5000);
+    c.log.push(`"${searching}", closed ${Date.now() - pressed} ms after the press`);
+  },
   'a second tab is refused': async (c) => {
     const first = await c.open('?model=2');
     await c.until(first, `document.getElementById('c${kIds.status}')?.textContent === 'Ready for update.'`,

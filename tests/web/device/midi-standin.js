@@ -4,7 +4,8 @@
 // their id across the device's reboots and go "disconnected" and "connected" again, with
 // statechange events; sending to a disconnected port throws. The page's address chooses the
 // device: ?model=1|2, &fault=KIND:TEXT (repeatable, as orsa_device_fault takes them),
-// &midi=refuse (the user refuses System Exclusive) or &midi=none (no Web MIDI at all).
+// &midi=refuse (the user refuses System Exclusive) or &midi=none (no Web MIDI at all), and
+// &device=off (no device connected).
 (function () {
   'use strict';
   var params = new URLSearchParams(location.search);
@@ -157,7 +158,7 @@
       });
       var access = MidiAccess(device);
       window.orsaStandin = {access: access, device: device};
-      device._orsa_device_power_on();
+      if (params.get('device') !== 'off') device._orsa_device_power_on();
       return access;
     });
     return granted;
