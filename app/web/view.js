@@ -74,32 +74,37 @@ mergeInto(LibraryManager.library, {
   orsa_view_caption: function (text) {
     document.getElementById('caption').textContent = UTF8ToString(text);
   },
+  // Each call touches the page only when something changes: the window sets its labels and the
+  // bar once a block, and every change costs the browser a new layout.
   orsa_view_text__deps: ['$OrsaView'],
   orsa_view_text: function (id, text) {
     var e = OrsaView.element(id);
-    if (e) e.textContent = UTF8ToString(text);
+    var value = UTF8ToString(text);
+    if (e && e.textContent !== value) e.textContent = value;
   },
   orsa_view_show__deps: ['$OrsaView'],
   orsa_view_show: function (id, shown) {
     var e = OrsaView.element(id);
-    if (e) e.style.visibility = shown ? '' : 'hidden';
+    var visibility = shown ? '' : 'hidden';
+    if (e && e.style.visibility !== visibility) e.style.visibility = visibility;
   },
   orsa_view_enable__deps: ['$OrsaView'],
   orsa_view_enable: function (id, enabled) {
     var e = OrsaView.element(id);
     if (!e) return;
-    if (e.tagName === 'BUTTON') e.disabled = !enabled;
-    e.classList.toggle('disabled', !enabled);
+    if (e.tagName === 'BUTTON' && e.disabled === !!enabled) e.disabled = !enabled;
+    if (e.classList.contains('disabled') === !!enabled) e.classList.toggle('disabled', !enabled);
   },
   orsa_view_bold__deps: ['$OrsaView'],
   orsa_view_bold: function (id, bold) {
     var e = OrsaView.element(id);
-    if (e) e.style.fontWeight = bold ? '700' : '400';
+    var weight = bold ? '700' : '400';
+    if (e && e.style.fontWeight !== weight) e.style.fontWeight = weight;
   },
   orsa_view_progress__deps: ['$OrsaView'],
   orsa_view_progress: function (position) {
     var e = OrsaView.element(1010);
-    if (e) {
+    if (e && e.value !== position) {
       e.value = position;
       e.textContent = position + ' %';
     }
