@@ -1,5 +1,7 @@
 #include "app/web/WebView.h"
 
+#include <algorithm>
+
 #include "app/web/WebViewCalls.h"
 #include "platform/TextConversion.h"
 #include "platform/web/Cooperative.h"
@@ -9,6 +11,7 @@ namespace orsa::web {
 namespace {
 constexpr int kBoxOpen = -1;
 constexpr int32_t kNoCode = -1;
+constexpr int32_t kShortestPeriodMillis = 1;
 }  // namespace
 
 WebView::WebView() {
@@ -52,7 +55,9 @@ void WebView::EnableClose(bool enabled) {
 }
 
 void WebView::SetTimer(uint32_t id, int32_t periodMillis) {
-  timers_[id] = Timer{periodMillis, platform::web::NowMillis() + periodMillis};
+  // A system timer's shortest period is a tick; none fires in a loop without end.
+  const int32_t period = std::max(periodMillis, kShortestPeriodMillis);
+  timers_[id] = Timer{period, platform::web::NowMillis() + period};
 }
 
 void WebView::KillTimer(uint32_t id) {
