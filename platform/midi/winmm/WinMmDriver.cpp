@@ -6,12 +6,15 @@
 
 #include <memory>
 
+#include "platform/midi/winmm/InputPort.h"
+#include "platform/midi/winmm/LivePorts.h"
 #include "platform/midi/winmm/SystemHeaders.h"
 
 namespace orsa::platform::midi {
 namespace {
 
 using winmm::CopyState;
+using winmm::LivePorts;
 using winmm::SystemHeaders;
 
 // The system's result codes are the driver interface's own (both number them as MMRESULT).
@@ -20,35 +23,27 @@ static_assert(kBadDeviceId == MMSYSERR_BADDEVICEID && kInvalidHandle == MMSYSERR
 static_assert(kMimData == MIM_DATA && kMimLongData == MIM_LONGDATA &&
               kMimLongError == MIM_LONGERROR && kMomDone == MOM_DONE);
 
-struct InPort final : MidiInPort {
-  HMIDIIN handle = nullptr;
-  MidiInProc callback = nullptr;
-  void* instance = nullptr;
-  SystemHeaders headers;
-};
-
 struct OutPort final : MidiOutPort {
   HMIDIOUT handle = nullptr;
   MidiOutProc callback = nullptr;
   void* instance = nullptr;
+  uintptr_t key = 0;
   SystemHeaders headers;
 };
 
-// Runs on the system's MIDI thread. Returned buffers are reported as the caller's headers.
-void CALLBACK InputCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                            DWORD_PTR param2) {
-  auto* port = reinterpret_cast<InPort*>(instance);
-  if (message == MIM_LONGDATA || message == MIM_LONGERROR)
-    param1 = reinterpret_cast<DWORD_PTR>(SystemHeaders::Report(reinterpret_cast<MIDIHDR*>(param1)));
-  if (port->callback != nullptr) port->callback(port, message, port->instance, param1, param2);
+LivePorts<OutPort>& LiveOutputs() {
+  static auto* ports = new LivePorts<OutPort>;
+  return *ports;
 }
 
 void CALLBACK OutputCallback(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                              DWORD_PTR param2) {
-  auto* port = reinterpret_cast<OutPort*>(instance);
+  const std::shared_ptr<OutPort> port = LiveOutputs().Find(instance);
+  if (port == nullptr) return;
   if (message == MOM_DONE)
     param1 = reinterpret_cast<DWORD_PTR>(SystemHeaders::Report(reinterpret_cast<MIDIHDR*>(param1)));
-  if (port->callback != nullptr) port->callback(port, message, port->instance, param1, param2);
+  if (port->callback != nullptr)
+    port->callback(port.get(), message, port->instance, param1, param2);
 }
 
 // Prepares `header` with the system once; preparing it again changes nothing, as with the
@@ -100,28 +95,31 @@ MidiResult QueueHeader(Port* port, MidiHeader* header, Queue queue) {
   return result;
 }
 
-// Opens a device with the system callback `systemCallback`, handing it the new port object.
-template <typename Port, typename PortHandle, typename Callback, typename Open>
-MidiResult OpenPort(PortHandle* port, uint32_t id, Callback callback, void* instance, Open open,
-                    DWORD_PTR systemCallback) {
-  *port = nullptr;
-  auto opened = std::make_unique<Port>();
-  opened->callback = callback;
-  opened->instance = instance;
-  MMRESULT result = open(&opened->handle, id, systemCallback,
-                         reinterpret_cast<DWORD_PTR>(opened.get()), CALLBACK_FUNCTION);
-  if (result != MMSYSERR_NOERROR) return result;
-  *port = opened.release();
+// Opens an output with the system callback, handing it the new port's key. The key is known
+// before the open: the system reports the open through the callback.
+MidiResult OpenOutputPort(MidiOutHandle* handle, uint32_t id, MidiOutProc callback,
+                          void* instance) {
+  *handle = nullptr;
+  auto port = std::make_shared<OutPort>();
+  port->callback = callback;
+  port->instance = instance;
+  const uintptr_t key = LiveOutputs().Add(port);
+  MMRESULT result = ::midiOutOpen(&port->handle, id, reinterpret_cast<DWORD_PTR>(&OutputCallback),
+                                  key, CALLBACK_FUNCTION);
+  if (result != MMSYSERR_NOERROR) {
+    LiveOutputs().Remove(key);
+    return result;
+  }
+  *handle = port.get();
   return kNoError;
 }
 
-// The port object is freed only once the system has closed the device; a device that refuses to
-// close may still call back with it.
-template <typename Port, typename Close>
-MidiResult ClosePort(Port* port, Close close) {
+// The port object goes once the system has closed the device; a device that refuses to close
+// may still call back with it.
+MidiResult CloseOutputPort(OutPort* port) {
   if (port == nullptr) return kInvalidHandle;
-  MMRESULT result = close(port->handle);
-  if (result == MMSYSERR_NOERROR) delete port;
+  MMRESULT result = ::midiOutClose(port->handle);
+  if (result == MMSYSERR_NOERROR) LiveOutputs().Remove(port->key);
   return result;
 }
 
@@ -147,35 +145,25 @@ class WinMmDriver final : public IMidiDriver {
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
                        void* instance) override {
-    return OpenPort<InPort>(port, id, callback, instance, ::midiInOpen,
-                            reinterpret_cast<DWORD_PTR>(&InputCallback));
+    return winmm::OpenInputPort(port, id, callback, instance);
   }
-
   MidiResult PrepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    return PrepareHeader(In(port), header, ::midiInPrepareHeader);
+    return winmm::PrepareInputBuffer(port, header);
   }
   MidiResult UnprepareInputHeader(MidiInHandle port, MidiHeader* header) override {
-    return UnprepareHeader(In(port), header, ::midiInUnprepareHeader);
+    return winmm::UnprepareInputBuffer(port, header);
   }
   MidiResult AddInputBuffer(MidiInHandle port, MidiHeader* header) override {
-    return QueueHeader(In(port), header, ::midiInAddBuffer);
+    return winmm::AddInputBuffer(port, header);
   }
-  MidiResult StartInput(MidiInHandle port) override {
-    return port != nullptr ? ::midiInStart(In(port)->handle) : kInvalidHandle;
-  }
-  MidiResult StopInput(MidiInHandle port) override {
-    return port != nullptr ? ::midiInStop(In(port)->handle) : kInvalidHandle;
-  }
-  MidiResult ResetInput(MidiInHandle port) override {
-    return port != nullptr ? ::midiInReset(In(port)->handle) : kInvalidHandle;
-  }
-
-  MidiResult CloseInput(MidiInHandle port) override { return ClosePort(In(port), ::midiInClose); }
+  MidiResult StartInput(MidiInHandle port) override { return winmm::StartInputPort(port); }
+  MidiResult StopInput(MidiInHandle port) override { return winmm::StopInputPort(port); }
+  MidiResult ResetInput(MidiInHandle port) override { return winmm::ResetInputPort(port); }
+  MidiResult CloseInput(MidiInHandle port) override { return winmm::CloseInputPort(port); }
 
   MidiResult OpenOutput(MidiOutHandle* port, uint32_t id, MidiOutProc callback,
                         void* instance) override {
-    return OpenPort<OutPort>(port, id, callback, instance, ::midiOutOpen,
-                             reinterpret_cast<DWORD_PTR>(&OutputCallback));
+    return OpenOutputPort(port, id, callback, instance);
   }
 
   MidiResult PrepareOutputHeader(MidiOutHandle port, MidiHeader* header) override {
@@ -190,12 +178,9 @@ class WinMmDriver final : public IMidiDriver {
   MidiResult ResetOutput(MidiOutHandle port) override {
     return port != nullptr ? ::midiOutReset(Out(port)->handle) : kInvalidHandle;
   }
-  MidiResult CloseOutput(MidiOutHandle port) override {
-    return ClosePort(Out(port), ::midiOutClose);
-  }
+  MidiResult CloseOutput(MidiOutHandle port) override { return CloseOutputPort(Out(port)); }
 
  private:
-  static InPort* In(MidiInHandle port) { return static_cast<InPort*>(port); }
   static OutPort* Out(MidiOutHandle port) { return static_cast<OutPort*>(port); }
 
   // szPname holds at most 31 characters and a NUL; a name that fills it is taken whole.

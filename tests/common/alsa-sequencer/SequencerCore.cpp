@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "tests/common/alsa-sequencer/DeviceLine.h"
+#include "tests/common/alsa-sequencer/HostedDevice.h"
 
 namespace orsa::testing::fakealsa {
 namespace {
@@ -74,6 +75,10 @@ SequencerCore::SequencerCore() {
 
 int SequencerCore::Open(snd_seq_t** handle, const char* name, int streams, int mode) {
   if (handle == nullptr || name == nullptr) return -EINVAL;
+#if ORSA_FAKE_ALSA_HOSTING
+  // Before the first client opens: a program lists the ports right after opening.
+  StartHostedDeviceOnce();
+#endif
   *handle = nullptr;
   std::lock_guard lock(mutex_);
   if (openError_ < 0) return openError_;

@@ -50,8 +50,11 @@ void UsbDevicePorts::Publish(const devsim::PortNames& names, Receiver receiver) 
   WithdrawLocked();
   if (names.hostInput.empty()) return;
   auto reader = std::make_shared<LineReader>(std::move(receiver));
+  std::optional<int> number;
+  if (replug_ == Replug::kSameNumber && !clients_.empty()) number = clients_.front();
   const int client =
       AddUsbDevice({.name = names.hostInput,
+                    .client = number,
                     .handler = [reader](const std::vector<uint8_t>& bytes) { (*reader)(bytes); },
                     .writable = !names.hostOutput.empty()});
   if (client < 0) return;

@@ -1,8 +1,10 @@
 #pragma once
 // The simulated device as a USB MIDI device on the fake ALSA sequencer: publishing plugs it in as
-// a kernel client named after the port name, with its one port "<name> MIDI 1", at the next
-// device number not yet given out, so that each reboot brings it back under a new number;
-// withdrawing unplugs it. What the host sends reaches the receiver on the fake's delivery thread,
+// a kernel client named after the port name, with its one port "<name> MIDI 1"; withdrawing
+// unplugs it. By default each publication takes the next device number not yet given out, so
+// that each reboot brings the device back under a new number (as when another card took its
+// slot meanwhile); or it comes back under its first number, as the kernel gives a replugged
+// card its free slot again. What the host sends reaches the receiver on the fake's delivery thread,
 // System Exclusive joined whole; what the device sends goes out through the kernel's coder.
 
 #include <mutex>
@@ -15,7 +17,9 @@ namespace orsa::testing::fakealsa {
 
 class UsbDevicePorts final : public devsim::IDevicePorts {
  public:
-  UsbDevicePorts() = default;
+  enum class Replug { kNextNumber, kSameNumber };
+
+  explicit UsbDevicePorts(Replug replug = Replug::kNextNumber) : replug_(replug) {}
   ~UsbDevicePorts() override;
   UsbDevicePorts(const UsbDevicePorts&) = delete;
   UsbDevicePorts& operator=(const UsbDevicePorts&) = delete;
@@ -30,6 +34,7 @@ class UsbDevicePorts final : public devsim::IDevicePorts {
  private:
   void WithdrawLocked();
 
+  const Replug replug_;
   mutable std::mutex mutex_;
   std::optional<int> client_;
   std::vector<int> clients_;
