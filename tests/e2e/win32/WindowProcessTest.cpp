@@ -360,6 +360,37 @@ TEST_F(SilentSub, ErrorBoxStaysUntilTheUserClosesIt) {
   ExpectExitsWithStatusZero(process);
 }
 
+// The window on the system's own MIDI: Wine's ALSA driver reaches a device that the fake ALSA
+// sequencer, preloaded into the program, hosts there. Run by the suite once for each device
+// (ORSA_FAKE_ALSA_DEVICE, orsa-devsim's options) with the box the update must end in
+// (ORSA_EXPECTED_BOX); without them there is nothing to run.
+std::wstring EnvironmentText(const wchar_t* name) {
+  wchar_t value[512] = {};
+  const DWORD length = ::GetEnvironmentVariableW(name, value, std::size(value));
+  return length > 0 && length < std::size(value) ? std::wstring(value, length) : std::wstring();
+}
+
+TEST_F(UpdaterWindowProcess, DISABLED_UpdateOverWineMidiEndsInItsBox) {
+  const std::wstring expected = EnvironmentText(L"ORSA_EXPECTED_BOX");
+  ASSERT_FALSE(EnvironmentText(L"ORSA_FAKE_ALSA_DEVICE").empty() || expected.empty())
+      << "run with a device and its box";
+  UpdaterProcess process(L"");
+  HWND dialog = StartReady(process);
+  ASSERT_NE(dialog, nullptr);
+  DWORD_PTR unused = 0;
+  ASSERT_TRUE(::SendMessageTimeoutW(::GetDlgItem(dialog, kIdUpdate), BM_CLICK, 0, 0,
+                                    SMTO_ABORTIFHUNG, kClickReplyMillis, &unused));
+  HWND box = WaitForMessageBox(process, kUpdateLimit);
+  ASSERT_NE(box, nullptr) << "no message box";
+  EXPECT_EQ(TextOfControl(box, kBoxTextId), expected);
+  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return MessageBoxOf(process) == nullptr; }, kExitLimit));
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  // Wine ends a process whose MIDI driver found a port with a fault of its own, after the
+  // program has ended: the exit status is not the program's.
+  EXPECT_TRUE(process.WaitForExit(kExitLimit).has_value()) << "the program did not end";
+}
+
 // Without a console the command line's texts go to the standard handles the program was given,
 // else to a message box; --help ends with 0, a command line that cannot be used with the usage
 // status.

@@ -8,9 +8,10 @@
 # reports is the one checked, and the process may end with either that status or that fault.
 file(REMOVE "${RECORDING}")
 cmake_path(CONVERT "${RECORDING}" TO_NATIVE_PATH_LIST recording)
+set(ENV{LD_PRELOAD} "${FAKE}")
+set(ENV{ORSA_FAKE_ALSA_DEVICE} "${DEVICE}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env "LD_PRELOAD=${FAKE}" "ORSA_FAKE_ALSA_DEVICE=${DEVICE}"
-          ${EMULATOR} ${PROGRAM} ${ARGUMENTS} --json --record "Z:${RECORDING}"
+  COMMAND ${EMULATOR} ${PROGRAM} ${ARGUMENTS} --json --record "Z:${RECORDING}"
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
