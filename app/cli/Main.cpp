@@ -1,6 +1,7 @@
 // orsa-updater-cli: the updater window's logic in a terminal, for service benches and scripts.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/DeviceLocks.h"
 #include "app/ORSAFirmwareUpdaterApp.h"
 #include "app/cli/DeviceList.h"
+#include "app/cli/HelpLayout.h"
 #include "app/cli/Interrupts.h"
 #include "app/cli/Options.h"
 #include "app/cli/ProgramExit.h"
@@ -66,6 +68,15 @@ int RunUpdater(const Options& options, IReport& report, ProgramExit& programExit
   return programExit.Orderly(status);
 }
 
+// The arguments as CLI11 takes them, last first; the system's own way of asking for help is
+// taken as --help.
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = argc - 1; i > 0; --i)
+    arguments.push_back(IsSystemHelpRequest(argv[i]) ? "--help" : argv[i]);
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,9 +87,21 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("orsa-updater-cli ") + kProjectVersion);
   Options options;
   AddOptions(cli, options);
+  // A line that fills a console's last column would wrap by itself.
+  const size_t columns = OutputColumns();
+  cli.formatter(HelpFormatter(columns > 1 ? columns - 1 : kDefaultHelpColumns));
+  std::vector<std::string> arguments = Arguments(argc, argv);
+  const bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
   try {
-    cli.parse(argc, argv);
+    cli.parse(arguments);
   } catch (const CLI::ParseError& error) {
+    if (json && error.get_exit_code() != 0) {
+      // A script that reads objects gets one with the message, then the exit status.
+      const std::unique_ptr<IReport> report = CreateJsonReport();
+      report->Note(error.what());
+      report->Exit(kStatusUsage);
+      return kStatusUsage;
+    }
     const int code = cli.exit(error);
     return code == 0 ? kStatusDone : kStatusUsage;
   }

@@ -45,8 +45,8 @@ std::string ExitStatuses() {
       {kStatusNoDevice, "no device found within --wait"},
       {kStatusDeviceInUse, "the device is being updated by another updater"},
       {kStatusDeviceNotBack,
-       "the restarting device did not come back within --wait; it may be left in update mode,\n"
-       "       and running the updater again completes the update"},
+       "the restarting device did not come back within --wait; it may be left in update mode, "
+       "and running the updater again completes the update"},
       {kStatusUpdateAvailable, "with --check: an update is available"},
       {kInterruptedStatus, "stopped with Ctrl+C"},
   };
@@ -66,9 +66,9 @@ std::string RunLogText() {
   const std::string folder = "$XDG_STATE_HOME/orsa-updater (else ~/.local/state/orsa-updater)";
 #endif
   return "Every run but --list-ports and --list-devices keeps a log of its session with the device "
-         "in\n" +
+         "in " +
          folder + ", the newest " + std::to_string(kKeptRunLogs) +
-         "\nof them; a run that ends in an error says where its log is.";
+         " of them; a run that ends in an error says where its log is.";
 }
 
 // --device: a number or a name, as DeviceChoiceFromText reads it.

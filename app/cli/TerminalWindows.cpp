@@ -10,26 +10,29 @@ bool IsConsole(DWORD stdHandle) {
   return ::GetConsoleMode(::GetStdHandle(stdHandle), &mode) != 0;
 }
 
-// Set when the console took virtual-terminal processing; consoles before Windows 10 do not, and
-// there the progress is printed line by line as for a file.
-bool outputTakesRedraws = false;
-
 }  // namespace
 
 void PrepareConsole() {
   ::SetConsoleOutputCP(CP_UTF8);
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  outputTakesRedraws = ::GetConsoleMode(out, &mode) != 0 &&
-                       ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool IsSystemHelpRequest(std::string_view argument) {
+  return argument == "/?";
 }
 
 bool InputIsTerminal() {
   return IsConsole(STD_INPUT_HANDLE);
 }
 
+// Every console takes a carriage return, which is all the progress line's redraw needs.
 bool OutputIsTerminal() {
-  return outputTakesRedraws;
+  return IsConsole(STD_OUTPUT_HANDLE);
+}
+
+size_t OutputColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &screen) == 0) return 0;
+  return static_cast<size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
 }
 
 }  // namespace orsa::cli

@@ -18,7 +18,7 @@ using platform::Utf8FromWide;
 constexpr int kBarWidth = 24;
 // The progress line is redrawn at most ten times a second.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
-constexpr char kClearLine[] = "\r\x1b[K";
+constexpr char kNoPorts[] = "(none)";
 // Shown as "v?.??".
 constexpr int32_t kNoVersion = 0;
 
@@ -44,8 +44,8 @@ class TextReport final : public IReport {
 
   void EndProgress() override {
     std::lock_guard lock(mutex_);
-    if (terminal_ && drawn_) std::printf("%s", kClearLine);
-    active_ = drawn_ = pending_ = false;
+    if (terminal_) ClearLocked();
+    active_ = pending_ = false;
     std::fflush(stdout);
   }
 
@@ -56,6 +56,7 @@ class TextReport final : public IReport {
       std::printf("\n");
     }
     active_ = drawn_ = pending_ = false;
+    drawnLength_ = 0;
     std::fflush(stdout);
   }
 
@@ -73,12 +74,8 @@ class TextReport final : public IReport {
 
   void Ports(const std::vector<std::wstring>& inputs,
              const std::vector<std::wstring>& outputs) override {
-    std::printf("MIDI inputs:\n");
-    for (size_t i = 0; i < inputs.size(); ++i)
-      std::printf("  %zu: %s\n", i, Utf8FromWide(inputs[i]).c_str());
-    std::printf("MIDI outputs:\n");
-    for (size_t i = 0; i < outputs.size(); ++i)
-      std::printf("  %zu: %s\n", i, Utf8FromWide(outputs[i]).c_str());
+    PortList("MIDI inputs:", inputs);
+    PortList("MIDI outputs:", outputs);
     std::fflush(stdout);
   }
 
@@ -108,6 +105,14 @@ class TextReport final : public IReport {
   void Exit(int) override { EndProgress(); }
 
  private:
+  // A heading, then one line per port, or a line that says there is none.
+  static void PortList(const char* heading, const std::vector<std::wstring>& names) {
+    std::printf("%s\n", heading);
+    if (names.empty()) std::printf("  %s\n", kNoPorts);
+    for (size_t i = 0; i < names.size(); ++i)
+      std::printf("  %zu: %s\n", i, Utf8FromWide(names[i]).c_str());
+  }
+
   static std::string Shown(const std::optional<int32_t>& version) {
     return Utf8FromWide(VersionText(version.value_or(kNoVersion)));
   }
@@ -115,15 +120,27 @@ class TextReport final : public IReport {
   // A line of its own; the progress line, if shown, is drawn again below it.
   void Line(const std::string& text) {
     std::lock_guard lock(mutex_);
-    if (terminal_ && drawn_) std::printf("%s", kClearLine);
+    if (terminal_) ClearLocked();
     std::printf("%s\n", text.c_str());
-    drawn_ = false;
     if (terminal_ && active_) DrawLocked();
     std::fflush(stdout);
   }
 
+  // The line is redrawn from its start, and blanked, with spaces alone: a console may take no
+  // escape sequence (one that accepts virtual-terminal mode and ignores it shows them).
+  void ClearLocked() {
+    if (!drawn_) return;
+    std::printf("\r%s\r", std::string(drawnLength_, ' ').c_str());
+    drawn_ = false;
+    drawnLength_ = 0;
+  }
+
   void DrawLocked() {
-    std::printf("%s%s", kClearLine, ProgressText().c_str());
+    const std::string text = ProgressText();
+    // What is left of a longer line drawn before is covered.
+    const size_t cover = drawn_ && drawnLength_ > text.size() ? drawnLength_ - text.size() : 0;
+    std::printf("\r%s%s", text.c_str(), std::string(cover, ' ').c_str());
+    drawnLength_ = text.size() + cover;
     std::fflush(stdout);
     drawn_ = true;
     pending_ = false;
@@ -147,6 +164,7 @@ class TextReport final : public IReport {
   std::mutex mutex_;
   ProgressLine progress_;
   bool active_ = false;
+  size_t drawnLength_ = 0;  // columns the drawn progress line takes
   bool drawn_ = false;
   bool pending_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};

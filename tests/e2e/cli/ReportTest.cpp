@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cli/HelpLayout.h"
 #include "app/cli/Report.h"
 
 namespace orsa::cli {
@@ -27,7 +28,7 @@ TEST(TextReport, KeptProgressLineIsEndedAndStaysOnScreen) {
   report->Note("after");
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "\r\x1b[K[########################]  100%  Elapsed: 0:31  Remaining: 0:00\n"
+            "\r[########################]  100%  Elapsed: 0:31  Remaining: 0:00\n"
             "after\n");
 }
 
@@ -40,8 +41,50 @@ TEST(TextReport, KeepingWithNoProgressLineWritesNothing) {
   report->EndProgress();
   report->KeepProgress();
   const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string blank(64, ' ');
   EXPECT_EQ(out,
-            "\r\x1b[K[########################]  100%  Elapsed: 0:31  Remaining: 0:00\r\x1b[K");
+            "\r[########################]  100%  Elapsed: 0:31  Remaining: 0:00\r" + blank + "\r");
+}
+
+// Redrawn and overwritten with a carriage return and spaces alone, no escape sequence (a console
+// that ignores them shows them): a shorter line covers all of a longer one.
+TEST(TextReport, ProgressLineIsRedrawnAndBlankedWithSpacesAlone) {
+  const std::unique_ptr<IReport> report = CreateTextReport(true);
+  ::testing::internal::CaptureStdout();
+  ProgressLine line = LastProgressLine();
+  line.component = L"Main";
+  report->Progress(line);
+  report->Note("Confirming...");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string drawn = "Main [########################]  100%  Elapsed: 0:31  Remaining: 0:00";
+  EXPECT_EQ(out,
+            "\r" + drawn + "\r" + std::string(drawn.size(), ' ') + "\rConfirming...\n\r" + drawn);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST(TextReport, EmptyPortListsSaySoUnderEachHeading) {
+  ::testing::internal::CaptureStdout();
+  CreateTextReport(false)->Ports({}, {L"ORSA70M/ORSA70MX"});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "MIDI inputs:\n  (none)\nMIDI outputs:\n  0: ORSA70M/ORSA70MX\n");
+}
+
+// --help's lines break at spaces within the width, never inside a word or a path, and a row of
+// the exit-status table goes on under its text.
+TEST(HelpLayout, LinesBreakAtSpacesWithinTheWidth) {
+  const std::string table =
+      "  6    the restarting device did not come back within --wait; it may be left in update "
+      "mode";
+  EXPECT_EQ(WrapLines(table, 41),
+            "  6    the restarting device did not come\n"
+            "       back within --wait; it may be left\n"
+            "       in update mode");
+  const std::string paragraph =
+      "Every run keeps a log in %LOCALAPPDATA%\\orsa-updater, the newest 10 of them.\nShort.";
+  EXPECT_EQ(WrapLines(paragraph, 30),
+            "Every run keeps a log in\n%LOCALAPPDATA%\\orsa-updater,\nthe newest 10 of them.\n"
+            "Short.");
+  EXPECT_EQ(WrapLines(table, 200), table);
 }
 
 TEST(JsonReport, VersionLineCarriesTheVersionsAsNumbersOrNullWhenNotKnown) {
