@@ -2,12 +2,15 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "app/DialogControls.h"
 #include "app/win32/CStaticEx.h"
 #include "engine/WindowMessages.h"
 #include "platform/Resources.h"
 #include "resources/DialogTemplate.h"
 #include "resources/StringTable.h"
+#include "resources/windows/ProgramIcon.h"
 
 namespace orsa::win32 {
 namespace {
@@ -17,6 +20,18 @@ constexpr UINT kFirstPaintDone = WM_APP + 1;
 
 bool IsPostedToLogic(UINT message) {
   return message >= kFirstUpdaterMessage && message <= kLastUpdaterMessage;
+}
+
+// The program's icon in the caption and on the taskbar, each at the size the system asks for.
+void ShowProgramIcon(HWND window) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  const std::pair<WPARAM, int> kinds[] = {{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}};
+  for (const auto& [kind, metric] : kinds) {
+    const int size = ::GetSystemMetrics(metric);
+    const HANDLE icon = ::LoadImageW(instance, MAKEINTRESOURCEW(ORSA_PROGRAM_ICON), IMAGE_ICON,
+                                     size, size, LR_DEFAULTCOLOR | LR_SHARED);
+    if (icon != nullptr) ::SendMessageW(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ void UpdaterWindow::OnInitDialog(HWND window) {
   window_ = window;
   handle_.Attach(window);
   fonts_.Create(window, Control(kIdMainLine));
+  ShowProgramIcon(window);
   for (int32_t id : kIndicatorIds) CStaticEx::Subclass(Control(id));
   ::SendMessageW(Control(kIdProgress), PBM_SETRANGE, 0,
                  MAKELPARAM(resources::kProgressMinimum, resources::kProgressMaximum));

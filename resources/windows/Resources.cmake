@@ -51,7 +51,7 @@ configure_file(windows/Resources.rc.in "${CMAKE_CURRENT_BINARY_DIR}/rc/Resources
 add_library(orsa_resources_rc OBJECT "${CMAKE_CURRENT_BINARY_DIR}/rc/Resources.rc")
 target_include_directories(orsa_resources_rc PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/rc")
 set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/rc/Resources.rc" PROPERTIES
-  OBJECT_DEPENDS "${firmware_files};${string_table_rc};${dialog_rc};${bitmap_rc};${CMAKE_CURRENT_SOURCE_DIR}/153.bmp;${CMAKE_CURRENT_SOURCE_DIR}/windows/orsa-updater.manifest")
+  OBJECT_DEPENDS "${firmware_files};${string_table_rc};${dialog_rc};${bitmap_rc};${CMAKE_CURRENT_SOURCE_DIR}/153.bmp;${CMAKE_CURRENT_SOURCE_DIR}/windows/orsa-updater.manifest;${CMAKE_CURRENT_SOURCE_DIR}/windows/orsa-updater.ico;${CMAKE_CURRENT_SOURCE_DIR}/windows/ProgramIcon.h")
 
 orsa_library(orsa_resources SOURCES StringTable.cpp windows/FirmwareImages.cpp)
 target_sources(orsa_resources INTERFACE $<TARGET_OBJECTS:orsa_resources_rc>)
