@@ -25,6 +25,7 @@ namespace {
 
 // The window could not be created (its template or the window system is missing).
 constexpr int kNoWindowStatus = 1;
+constexpr char kSystemHelpRequest[] = "/?";
 
 }  // namespace
 
@@ -36,7 +37,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   orsa::AddWindowOptions(cli, options);
   const std::vector<std::string> arguments = orsa::win32::CommandLineArguments();
   std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  // "/?" asks for help, as with the system's own programs.
+  for (const std::string& argument : arguments)
+    argv.push_back(argument == kSystemHelpRequest ? "--help" : argument.c_str());
   try {
     cli.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& error) {

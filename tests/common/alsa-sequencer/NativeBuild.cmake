@@ -15,3 +15,7 @@ ExternalProject_Add(orsa_native_fake_alsa_sequencer
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${ORSA_NATIVE_FAKE_ALSA})
+# The Wine prefix of the tests on Wine's own MIDI: each of their processes ends with a fault of
+# Wine's own, which stays apart from the other tests' prefix.
+set(ORSA_WINE_MIDI_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-midi
+    CACHE INTERNAL "The Wine prefix of the tests on Wine's own MIDI")

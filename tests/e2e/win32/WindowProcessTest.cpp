@@ -456,6 +456,7 @@ TEST_P(CommandLine, ShowsItsTextInABoxWithoutStandardHandles) {
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLine,
     ::testing::Values(CommandLineCase{"Help", L"--help", 0, "--measure-startup"},
+                      CommandLineCase{"SlashQuestionMark", L"/?", 0, "--measure-startup"},
                       CommandLineCase{"UnknownModel", L"--simulate=3", kUsageStatus, "--simulate"},
                       CommandLineCase{"UnknownOption", L"--frobnicate", kUsageStatus,
                                       "--frobnicate"}),

@@ -2,13 +2,10 @@
 // preloaded, hosts it in this process (ORSA_FAKE_ALSA_DEVICE, set by the suite). The device sends
 // each version reply twice, back to back.
 
-#include <windows.h>
-// The multimedia declarations need windows.h first.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -72,14 +69,3 @@ TEST_F(WinMmHostedDevice, TwoRepliesBackToBackBothReachTheOneReceiveBuffer) {
 
 }  // namespace
 }  // namespace orsa
-
-// Wine 8.0 ends a process whose ALSA MIDI driver has found a port with a segmentation fault in its
-// own unloading, after main has returned: the test ends here, with the tests' result, before that.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(result));
-  return result;
-}
