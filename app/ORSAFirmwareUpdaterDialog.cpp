@@ -20,8 +20,8 @@ constexpr int32_t kUnknownMain = 0x3FFF;
 constexpr int32_t kNoMain = -1;
 
 // A closing window gives its worker this long, in real time, to notice the cancel flag; the
-// waits of a connection look at it every millisecond. A worker still running after that is
-// inside a call into the MIDI system.
+// waits of a connection are woken when it is set. A worker still running after that is inside a
+// call into the MIDI system.
 constexpr int kWorkerEndGraceMillis = 50;
 
 // Longer than any restart of the device takes: one that is still away after this is not coming
@@ -44,7 +44,7 @@ ORSAFirmwareUpdater_Dialog::~ORSAFirmwareUpdater_Dialog() {
   // as closing would.
   if (connectThread_.Joinable() || updateThread_.Joinable()) {
     CUpdateEngine& engine = GetUpdateEngine();
-    engine.cancelFlag = true;
+    engine.Cancel();
     engine.notificationEvent.Set();
   }
   relay_->CutOff();
@@ -318,14 +318,14 @@ void ORSAFirmwareUpdater_Dialog::OfferToStopWaiting() {
   stopWaiting_ = true;
   // The search for the device stops at its next step; the run then ends with an error that the
   // user has already been told about.
-  GetUpdateEngine().cancelFlag = true;
+  GetUpdateEngine().Cancel();
 }
 
 void ORSAFirmwareUpdater_Dialog::OnClose() {
   state_ = kClosing;
   view_.KillTimer(kTimerId);
   CUpdateEngine& engine = GetUpdateEngine();
-  engine.cancelFlag = true;
+  engine.Cancel();
   // A worker may be waiting for a box that this window will now never show; the event releases
   // it, and the cancel flag keeps it from posting its end.
   engine.notificationEvent.Set();

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "engine/ConnectionWaits.h"
 #include "engine/ErrorCodes.h"
 #include "engine/NotifyWindow.h"
@@ -13,7 +16,6 @@ namespace orsa {
 namespace {
 
 constexpr platform::Millis kSearchIntervalMillis = 10000;
-constexpr platform::Millis kCancelPollMillis = 1;
 
 }  // namespace
 
@@ -30,7 +32,11 @@ bool CUpdateEngine::Connect(platform::WindowHandle window) {
   try {
     const ConnectionWaits waits(*this);
     platform::IClock& clock = platform::Clock();
+    searchRanOut.store(false);
+    const platform::Millis start = clock.Now();
+    const std::function<bool()> cancelled = [this] { return cancelFlag.load(); };
     while (!cancelFlag.load()) {
+      const platform::Millis searchedAt = clock.Now();
       if (FindAndOpenNewDevice()) {
         HeartbeatHandshake();
         // A mark of a kind this model does not have was set for an earlier device with more
@@ -41,11 +47,15 @@ bool CUpdateEngine::Connect(platform::WindowHandle window) {
         ReadInstalledVersions();
         return true;
       }
-      const platform::Millis t0 = clock.Now();
-      while (clock.Now() - t0 < kSearchIntervalMillis) {
-        if (cancelFlag.load()) return false;
-        clock.Sleep(kCancelPollMillis);
+      // A search begun once the bound had passed was the last one.
+      if (connectSearchLimit && searchedAt - start >= *connectSearchLimit) {
+        searchRanOut.store(true);
+        return false;
       }
+      const platform::Millis t0 = clock.Now();
+      platform::Millis pause = kSearchIntervalMillis;
+      if (connectSearchLimit) pause = std::min(pause, start + *connectSearchLimit - t0);
+      if (clock.WaitUntil(pause, cancelled)) return false;
     }
     return false;
   } catch (const protocol::WaitCancelled&) {

@@ -84,6 +84,23 @@ void CProgress::Tick(int32_t kind, int32_t block) {
   Report();
 }
 
+std::optional<platform::Millis> CProgress::TickDue() const {
+  int slot = 0;
+  switch (phase_) {
+    case kPreparing:
+      slot = kPreparingSlot;
+      break;
+    case kRestarting:
+      slot = kRestartingSlot;
+      break;
+    default:
+      return std::nullopt;
+  }
+  // Counted down to nothing, the slot stays at nothing until the phase changes.
+  if (remaining_[slot] == 0) return std::nullopt;
+  return lastTick_ + kCountdownStepMillis;
+}
+
 void CProgress::EndPhase(int32_t kind) {
   switch (phase_) {
     case kNone:

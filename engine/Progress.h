@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "engine/ExpectedTime.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
 
 namespace orsa {
@@ -38,6 +40,10 @@ class CProgress {
   // `kind` and `block` are -1 except after an acknowledged whole block of the component written.
   void Tick(int32_t kind, int32_t block);
   void EndPhase(int32_t kind);
+  // From when a Tick(-1, -1) would change the figures: the next countdown step of Preparing or
+  // Restarting while their slot has time left; none in the other phases, where only blocks move
+  // the figures.
+  std::optional<platform::Millis> TickDue() const;
   void Report();
 
   int32_t CurrentPhase() const { return phase_; }

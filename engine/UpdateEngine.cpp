@@ -55,6 +55,11 @@ void CUpdateEngine::WaitBlockAcknowledge(uint8_t& value) {
   protocol.WaitBlockAcknowledge(value);
 }
 
+void CUpdateEngine::Cancel() {
+  cancelFlag.store(true);
+  platform::Clock().Wake();
+}
+
 CUpdateEngine& GetUpdateEngine() {
   std::lock_guard lock(engineMutex);
   if (engine == nullptr) {

@@ -32,8 +32,9 @@ class CUpdateEngine {
   CUpdateEngine(const CUpdateEngine&) = delete;
   CUpdateEngine& operator=(const CUpdateEngine&) = delete;
 
-  // The connect loop: searches for the device every 10 s until found or cancelled, then takes its
-  // heartbeat and reads the installed versions. Reports a failure to the window as one Error.
+  // The connect loop: searches for the device every 10 s until found or cancelled (and once more
+  // when connectSearchLimit runs out, which ends it), then takes its heartbeat and reads the
+  // installed versions. Reports a failure to the window as one Error.
   bool Connect(platform::WindowHandle window);
 
   // Loads the connected model's images into the image table and fills the new-firmware list.
@@ -94,6 +95,7 @@ class CUpdateEngine {
    public:
     explicit ProgressTickAdapter(CProgress& progress) : progress_(progress) {}
     void Tick(int32_t component, int32_t block) override { progress_.Tick(component, block); }
+    std::optional<platform::Millis> TickDue() const override { return progress_.TickDue(); }
 
    private:
     CProgress& progress_;
@@ -114,8 +116,16 @@ class CUpdateEngine {
   // Releases a worker waiting in NotifyWindow once the window has shown its box.
   platform::ManualResetEvent notificationEvent{false};
   // Set by the window once it begins to close; the connect loop stops on it, and so does the
-  // search for a device rebooting during an update run.
+  // search for a device rebooting during an update run. Set it through Cancel, which wakes them.
   std::atomic<bool> cancelFlag{false};
+  // Sets cancelFlag and wakes the waits that look at it.
+  void Cancel();
+  // None: the connect loop searches until it finds the device or is cancelled. A front end that
+  // must not search for ever sets how long, from the start of the connect loop, it searches: once
+  // that has passed, one last search is made (at once if the bound is 0) and the loop ends,
+  // setting searchRanOut, without an error.
+  std::optional<platform::Millis> connectSearchLimit;
+  std::atomic<bool> searchRanOut{false};
   // None: a device restarting during an update run is searched for until it is back. A front end
   // that must not wait for ever sets a bound before it starts the run: a search that still fails
   // this long after it began raises kRestartedDeviceMissing.

@@ -354,7 +354,7 @@ void CMidiPortManager::HandleInput(uint32_t message, uintptr_t param1) {
   try {
     if (DeliverInput(message, param1)) {
       // Lets a waiting worker look at what the handler recorded right away.
-      platform::Clock().SignalInput();
+      platform::Clock().Wake();
     }
   } catch (...) {
     std::fputs("Exception caught!\n", stderr);

@@ -1,6 +1,8 @@
 #include "platform/RealClock.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace orsa::platform {
@@ -14,6 +16,16 @@ SteadyClock::time_point ProcessStart() {
 // Taken during static initialization so that the count starts with the process.
 [[maybe_unused]] const SteadyClock::time_point startAtLoad = ProcessStart();
 }  // namespace
+
+struct RealClock::Waits {
+  std::mutex mutex;
+  std::condition_variable woken;
+  // Counts the Wake calls, so that a wait sees one that came while it was testing.
+  uint64_t wakes = 0;
+};
+
+RealClock::RealClock() : waits_(std::make_unique<Waits>()) {}
+RealClock::~RealClock() = default;
 
 RealClock& RealClock::Instance() {
   static RealClock clock;
@@ -30,19 +42,29 @@ void RealClock::Sleep(Millis ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
 }
 
-void RealClock::WaitForInput(Millis ms) {
-  std::unique_lock lock(mutex_);
-  inputArrived_.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0),
-                         [this] { return inputPending_; });
-  inputPending_ = false;
+bool RealClock::WaitUntil(Millis ms, const std::function<bool()>& woken) {
+  const SteadyClock::time_point deadline =
+      SteadyClock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+  std::unique_lock lock(waits_->mutex);
+  for (;;) {
+    const uint64_t seen = waits_->wakes;
+    // Tested without the lock: `woken` may take locks of its own that a waker holds.
+    lock.unlock();
+    if (woken()) return true;
+    lock.lock();
+    if (!waits_->woken.wait_until(lock, deadline, [&] { return waits_->wakes != seen; })) {
+      lock.unlock();
+      return woken();
+    }
+  }
 }
 
-void RealClock::SignalInput() {
+void RealClock::Wake() {
   {
-    std::lock_guard lock(mutex_);
-    inputPending_ = true;
+    std::lock_guard lock(waits_->mutex);
+    ++waits_->wakes;
   }
-  inputArrived_.notify_all();
+  waits_->woken.notify_all();
 }
 
 }  // namespace orsa::platform

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 
 #include "platform/Clock.h"
 
@@ -10,17 +9,22 @@ namespace orsa::platform {
 // The steady clock, counted from the first use in the process.
 class RealClock final : public IClock {
  public:
+  RealClock();
+  ~RealClock() override;
+  RealClock(const RealClock&) = delete;
+  RealClock& operator=(const RealClock&) = delete;
+
   Millis Now() override;
   void Sleep(Millis ms) override;
-  void WaitForInput(Millis ms) override;
-  void SignalInput() override;
+  bool WaitUntil(Millis ms, const std::function<bool()>& woken) override;
+  void Wake() override;
 
   static RealClock& Instance();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable inputArrived_;
-  bool inputPending_ = false;
+  // What the waits and Wake share; each platform's clock has its own.
+  struct Waits;
+  std::unique_ptr<Waits> waits_;
 };
 
 }  // namespace orsa::platform

@@ -16,29 +16,18 @@ void VirtualClock::Sleep(Millis ms) {
     ++waits_;
     until = now_ + (ms > 0 ? ms : 0);
   }
-  RunUntil(until, false);
+  RunUntil(until, nullptr);
 }
 
-void VirtualClock::WaitForInput(Millis ms) {
+bool VirtualClock::WaitUntil(Millis ms, const std::function<bool()>& woken) {
   Millis until;
   {
     std::lock_guard lock(mutex_);
     ++waits_;
-    if (inputPending_) {
-      inputPending_ = false;
-      return;
-    }
     until = now_ + (ms > 0 ? ms : 0);
   }
-  if (RunUntil(until, true)) {
-    std::lock_guard lock(mutex_);
-    inputPending_ = false;
-  }
-}
-
-void VirtualClock::SignalInput() {
-  std::lock_guard lock(mutex_);
-  inputPending_ = true;
+  if (woken()) return true;
+  return RunUntil(until, &woken) || woken();
 }
 
 void VirtualClock::Post(Millis delay, std::function<void()> task) {
@@ -48,7 +37,7 @@ void VirtualClock::Post(Millis delay, std::function<void()> task) {
 
 void VirtualClock::RunDue() {
   Millis now = Now();
-  RunUntil(now, false);
+  RunUntil(now, nullptr);
 }
 
 bool VirtualClock::RunUntilIdle(Millis limit) {
@@ -60,7 +49,7 @@ bool VirtualClock::RunUntilIdle(Millis limit) {
       next = events_.begin()->first.first;
       if (next > limit) return false;
     }
-    RunUntil(next, false);
+    RunUntil(next, nullptr);
   }
 }
 
@@ -74,12 +63,11 @@ uint64_t VirtualClock::WaitCount() {
   return waits_;
 }
 
-bool VirtualClock::RunUntil(Millis until, bool stopOnInput) {
+bool VirtualClock::RunUntil(Millis until, const std::function<bool()>* woken) {
   for (;;) {
     std::function<void()> task;
     {
       std::lock_guard lock(mutex_);
-      if (stopOnInput && inputPending_) return true;
       auto first = events_.begin();
       if (first == events_.end() || first->first.first > until) {
         if (now_ < until) now_ = until;
@@ -90,6 +78,7 @@ bool VirtualClock::RunUntil(Millis until, bool stopOnInput) {
       events_.erase(first);
     }
     task();
+    if (woken != nullptr && (*woken)()) return true;
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A discrete-event clock. Time moves only when a thread sleeps or waits on it; the events that fall
 // due meanwhile run on that thread, in time order (posting order for equal times), and virtual time
-// stands at each event's moment while it runs. A wait for input ends right after the event that
-// signalled input, at that event's moment.
+// stands at each event's moment while it runs. A wait that can be woken tests its condition after
+// every event and ends right after the one that made it hold, at that event's moment.
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +21,9 @@ class VirtualClock final : public IClock, public IScheduler {
 
   Millis Now() override;
   void Sleep(Millis ms) override;
-  void WaitForInput(Millis ms) override;
-  void SignalInput() override;
+  bool WaitUntil(Millis ms, const std::function<bool()>& woken) override;
+  // Nothing to do: a waiting thread runs the events itself and tests after each.
+  void Wake() override {}
   void Post(Millis delay, std::function<void()> task) override;
 
   // Runs the events due now without moving time.
@@ -32,19 +33,17 @@ class VirtualClock final : public IClock, public IScheduler {
   // Runs events until none is left or `limit` is reached; returns false if the limit was hit.
   bool RunUntilIdle(Millis limit);
   bool HasPendingEvents();
-  // Number of Sleep and WaitForInput calls so far (for tests of polling loops).
+  // Number of Sleep and WaitUntil calls so far (for tests of polling loops).
   uint64_t WaitCount();
 
  private:
-  // Runs events up to `until`; stops early after an event that signalled input when
-  // `stopOnInput` is set. Returns true if it stopped because of input.
-  bool RunUntil(Millis until, bool stopOnInput);
+  // Runs events up to `until`; stops early, and returns true, once `woken` (when given) holds.
+  bool RunUntil(Millis until, const std::function<bool()>* woken);
 
   std::mutex mutex_;
   Millis now_;
   uint64_t sequence_ = 0;
   uint64_t waits_ = 0;
-  bool inputPending_ = false;
   std::multimap<std::pair<Millis, uint64_t>, std::function<void()>> events_;
 };
 

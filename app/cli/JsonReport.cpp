@@ -78,7 +78,7 @@ class JsonReport final : public IReport {
   }
   void EndProgress() override {}
   void KeepProgress() override {}
-  void Flush() override {}
+  std::optional<std::chrono::steady_clock::time_point> Flush() override { return std::nullopt; }
   void Box(const DialogBox& box) override {
     std::string fields = R"("icon":)";
     fields += box.icon == BoxIcon::kError ? R"("error")" : R"("information")";

@@ -3,6 +3,7 @@
 // line for a script. Every call comes from the window's thread, except Note and Exit, which may
 // also come from a thread that ends the program (the interrupt watcher, the closing grace).
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,8 +66,9 @@ class IReport {
   // The progress line stays shown as it is, and what is written next begins on a line of its
   // own; a later Progress starts a new one.
   virtual void KeepProgress() = 0;
-  // Draws what Progress held back to keep the redraw rate down.
-  virtual void Flush() = 0;
+  // Draws what Progress held back to keep the redraw rate down, once it is due; returns when to
+  // call again for what is still held back, none when nothing is.
+  virtual std::optional<std::chrono::steady_clock::time_point> Flush() = 0;
   virtual void Box(const DialogBox& box) = 0;
   virtual void State(int32_t state) = 0;
   virtual void Notify(uint32_t kind, int32_t value) = 0;

@@ -28,8 +28,10 @@ class SealedReport final : public IReport {
   void KeepProgress() override {
     Pass([&](IReport& r) { r.KeepProgress(); });
   }
-  void Flush() override {
-    Pass([&](IReport& r) { r.Flush(); });
+  std::optional<std::chrono::steady_clock::time_point> Flush() override {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    Pass([&](IReport& r) { next = r.Flush(); });
+    return next;
   }
   void Box(const DialogBox& box) override {
     Pass([&](IReport& r) { r.Box(box); });

@@ -1,5 +1,6 @@
 #include "app/cli/Session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -20,9 +21,10 @@ namespace {
 
 using State = ORSAFirmwareUpdater_Dialog::State;
 
-// How long the window's thread waits for a message before it looks at the redraw and the
-// deadline again.
-constexpr int kIdleSliceMillis = 50;
+// The engine makes the search's last look at the device when the wait runs out; the window's
+// thread gives that look this long to find the ports before it ends the run itself, as it must
+// when the search is stuck inside the MIDI system.
+constexpr std::chrono::milliseconds kLastSearchGrace{2000};
 
 std::string DeviceInUseLine() {
   const std::optional<DevicePortPair> unit = DeviceRefusedAsInUse();
@@ -43,20 +45,34 @@ std::optional<std::string> ReadLine() {
 Session::Session(const SessionOptions& options, IReport& report, ProgramExit& exit)
     : options_(options), report_(report), exit_(exit) {
   view_.onBox = [this](const DialogBox& box) { OnBox(box); };
+  if (options_.wait)
+    GetUpdateEngine().connectSearchLimit = static_cast<platform::Millis>(options_.wait->count());
+}
+
+std::optional<platform::PostedMessage> Session::NextMessage() {
+  std::optional<std::chrono::steady_clock::time_point> until = report_.Flush();
+  if (searchDeadline_ && (!until || *searchDeadline_ < *until)) until = searchDeadline_;
+  if (!until) return queue_.Take();
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+  return queue_.TakeFor(static_cast<int>(std::max<int64_t>(left.count(), 0)));
 }
 
 int Session::Run() {
   dialog_.OnInitDialog();
   State shown = State::kNoState;
   while (!dialog_.Ended()) {
-    if (std::optional<platform::PostedMessage> m = queue_.TakeFor(kIdleSliceMillis)) {
+    if (std::optional<platform::PostedMessage> m = NextMessage()) {
       if (m->message == UM_NOTIFY)
         report_.Notify(static_cast<uint32_t>(m->wparam), static_cast<int32_t>(m->lparam));
+      if (m->message == UM_CONNECT_RESULT && m->wparam == 0 && !status_ &&
+          GetUpdateEngine().searchRanOut.load())
+        GiveUpSearching();
       // Ending: no new search for the device after an error, the window closes instead.
       if (status_ && m->message == UM_CONNECT) m->message = UM_CLOSE;
       // Each search for the device has the whole wait to find its ports.
       if (m->message == UM_CONNECT && options_.wait)
-        searchDeadline_ = std::chrono::steady_clock::now() + *options_.wait;
+        searchDeadline_ = std::chrono::steady_clock::now() + *options_.wait + kLastSearchGrace;
       // Closing waits for the worker, which may be stuck inside a stalled MIDI system.
       if (m->message == UM_CLOSE) exit_.StartGrace(ExitStatus());
       // The update worker may be writing the installed-firmware list meanwhile.
@@ -66,7 +82,6 @@ int Session::Run() {
       view_.SetInstalledVersionAtHand(std::nullopt);
       view_.AfterMessage();
     }
-    report_.Flush();
     if (const State state = dialog_.CurrentState(); state != shown) {
       shown = state;
       OnStateChanged(state);
@@ -81,13 +96,17 @@ int Session::Run() {
 }
 
 void Session::CheckSearchDeadline() {
-  if (!searchDeadline_ || status_ || dialog_.CurrentState() != State::kConnecting ||
-      std::chrono::steady_clock::now() < *searchDeadline_)
-    return;
+  if (!searchDeadline_ || std::chrono::steady_clock::now() < *searchDeadline_) return;
   searchDeadline_.reset();
+  if (status_ || dialog_.CurrentState() != State::kConnecting) return;
   // Found: the handshake and the version reads that follow end by themselves, in an answer or
   // in an error with its code.
   if (MidiPortManager().InputRunning()) return;
+  GiveUpSearching();
+}
+
+void Session::GiveUpSearching() {
+  searchDeadline_.reset();
   report_.Note("No device was found in time.");
   EndWith(kStatusNoDevice);
 }

@@ -50,8 +50,13 @@ class Session {
   void OnBox(const DialogBox& box);
   // Waits for Enter, on a line of its own.
   void WaitForAcknowledgement();
-  // At the deadline of a search: gives up unless the device's ports have been found.
+  // Takes the next posted message; meanwhile draws what the report held back and, when due,
+  // looks at the search's deadline (none once such a moment has come and gone).
+  std::optional<platform::PostedMessage> NextMessage();
+  // Past the deadline of a search that did not end by itself: gives up unless the device's ports
+  // have been found.
   void CheckSearchDeadline();
+  void GiveUpSearching();
   // Ends with `status` as soon as the window can be closed.
   void EndWith(int status);
   bool AskToUpdate();

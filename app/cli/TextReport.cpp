@@ -60,9 +60,13 @@ class TextReport final : public IReport {
     std::fflush(stdout);
   }
 
-  void Flush() override {
+  std::optional<std::chrono::steady_clock::time_point> Flush() override {
     std::lock_guard lock(mutex_);
-    if (pending_ && std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval) DrawLocked();
+    if (!pending_) return std::nullopt;
+    if (std::chrono::steady_clock::now() - lastDraw_ < kRedrawInterval)
+      return lastDraw_ + kRedrawInterval;
+    DrawLocked();
+    return std::nullopt;
   }
 
   void Box(const DialogBox& box) override {

@@ -30,8 +30,11 @@ class SleepLoopClock final : public orsa::platform::IClock {
  public:
   orsa::platform::Millis Now() override { return real_.Now(); }
   void Sleep(orsa::platform::Millis ms) override { real_.Sleep(ms); }
-  void WaitForInput(orsa::platform::Millis ms) override { real_.Sleep(ms); }
-  void SignalInput() override {}
+  bool WaitUntil(orsa::platform::Millis ms, const std::function<bool()>& woken) override {
+    for (orsa::platform::Millis slept = 0; slept < ms && !woken(); ++slept) real_.Sleep(1);
+    return woken();
+  }
+  void Wake() override {}
 
  private:
   orsa::platform::RealClock& real_ = orsa::platform::RealClock::Instance();

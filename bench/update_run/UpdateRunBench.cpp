@@ -49,14 +49,12 @@ class BenchClock final : public orsa::platform::IClock {
     real_.Sleep(kShortenedRebootStepMillis);
     rebootWaits += SteadyClock::now() - start;
   }
-  void WaitForInput(Millis ms) override {
-    if (literal_) {
-      real_.Sleep(ms);
-    } else {
-      real_.WaitForInput(ms);
-    }
+  bool WaitUntil(Millis ms, const std::function<bool()>& woken) override {
+    if (!literal_) return real_.WaitUntil(ms, woken);
+    for (Millis slept = 0; slept < ms && !woken(); ++slept) real_.Sleep(1);
+    return woken();
   }
-  void SignalInput() override { real_.SignalInput(); }
+  void Wake() override { real_.Wake(); }
 
   SteadyClock::duration rebootWaits{};
 

@@ -9,6 +9,12 @@ namespace {
 const double processStart = web::NowMillis();
 }  // namespace
 
+// The page's one thread needs nothing shared between a wait and a wake.
+struct RealClock::Waits {};
+
+RealClock::RealClock() = default;
+RealClock::~RealClock() = default;
+
 RealClock& RealClock::Instance() {
   static RealClock clock;
   return clock;
@@ -22,13 +28,13 @@ void RealClock::Sleep(Millis ms) {
   web::WaitUntil([] { return false; }, web::NowMillis() + (ms > 0 ? ms : 0));
 }
 
-void RealClock::WaitForInput(Millis ms) {
-  web::WaitUntil([this] { return inputPending_; }, web::NowMillis() + (ms > 0 ? ms : 0));
-  inputPending_ = false;
+bool RealClock::WaitUntil(Millis ms, const std::function<bool()>& woken) {
+  web::WaitUntil(woken, web::NowMillis() + (ms > 0 ? ms : 0));
+  return woken();
 }
 
-void RealClock::SignalInput() {
-  inputPending_ = true;
-}
+// The main fiber tests every waiting fiber's condition at each look, after the pumps that bring
+// the page's input: there is nobody to signal.
+void RealClock::Wake() {}
 
 }  // namespace orsa::platform

@@ -14,8 +14,10 @@ class ShortSleepClock final : public platform::IClock {
 
   platform::Millis Now() override { return Real().Now(); }
   void Sleep(platform::Millis ms) override { Real().Sleep(ms / kShortening); }
-  void WaitForInput(platform::Millis ms) override { Real().WaitForInput(ms); }
-  void SignalInput() override { Real().SignalInput(); }
+  bool WaitUntil(platform::Millis ms, const std::function<bool()>& woken) override {
+    return Real().WaitUntil(ms, woken);
+  }
+  void Wake() override { Real().Wake(); }
 
  private:
   static platform::RealClock& Real() { return platform::RealClock::Instance(); }

@@ -81,6 +81,14 @@ TEST(UpdaterCli, WaitBoundsTheSearchForThePortsNotTheAnswers) {
   EXPECT_EQ(cli.Lines().back(), "Ready for update.") << cli.Output();
 }
 
+// A wait of 0 still looks once: the device that is there is found, every time.
+TEST(UpdaterCli, WaitOfZeroFindsTheDeviceThatIsThere) {
+  for (int run = 0; run < 5; ++run) {
+    ChildProcess cli(ORSA_UPDATER_CLI, {"--simulate", "--check", "--wait", "0"});
+    EXPECT_EQ(cli.Wait(kShortLimit), 10) << "run " << run << ":\n" << cli.Output();
+  }
+}
+
 // Terminal updaters share no program-wide lock: each holds only the device it works on.
 TEST(UpdaterCli, ASecondTerminalUpdaterRunsBesideTheFirst) {
   const std::filesystem::path shared =

@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "engine/WindowMessages.h"
+#include "platform/Event.h"
+#include "platform/RealClock.h"
+#include "platform/midi/DefaultDriver.h"
 #include "tests/common/protocol/ScriptedPeer.h"
 #include "tests/unit/engine/EngineFixture.h"
 
@@ -69,6 +72,55 @@ TEST_F(ConnectTest, ADeviceFoundAfterASearchIsConnected) {
   EXPECT_EQ(engine->installedFirmwareList.size(), 2u);
 }
 
+// A bounded search keeps its 10-second cadence and looks once more when its bound runs out; the
+// device plugged in meanwhile is found there.
+struct BoundedSearchCase {
+  const char* name;
+  platform::Millis limit;
+  std::optional<platform::Millis> pluggedAt;  // none: no device at all
+  std::vector<platform::Millis> searches;
+};
+
+class BoundedSearchTest : public orsa::testing::EngineFixture,
+                          public ::testing::WithParamInterface<BoundedSearchCase> {};
+
+TEST_P(BoundedSearchTest, SearchesOnceMoreAtTheBound) {
+  const BoundedSearchCase& c = GetParam();
+  std::optional<ScriptedPeer> device;
+  const auto plugIn = [&] {
+    device.emplace(bus);
+    device->script = [](ScriptedPeer& d, const Bytes& m) {
+      if (ScriptedPeer::CommandOf(m) == 0x01) d.Send(HeartbeatMessage(0x31), 1);
+      if (ScriptedPeer::CommandOf(m) == 0x21)
+        d.Send(CommandMessage(ScriptedPeer::AddressOf(m), 0x61, 0x00, 0x07), 1);
+    };
+  };
+  if (c.pluggedAt == 0) {
+    plugIn();
+  } else if (c.pluggedAt) {
+    clock.Post(*c.pluggedAt, plugIn);
+  }
+  engine->connectSearchLimit = c.limit;
+  engine->notificationEvent.Set();  // an unexpected error box would close at once
+  EXPECT_EQ(engine->Connect(&window), c.pluggedAt.has_value());
+  EXPECT_EQ(driver->inputListings, c.searches);
+  EXPECT_EQ(engine->searchRanOut.load(), !c.pluggedAt.has_value());
+  EXPECT_TRUE(window.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedSearchTest,
+    ::testing::Values(
+        BoundedSearchCase{"ZeroFindsADeviceAlreadyThere", 0, 0, {0}},
+        BoundedSearchCase{"ZeroWithoutADeviceSearchesOnce", 0, std::nullopt, {0}},
+        BoundedSearchCase{"FiveSecondsFindsADevicePluggedInAtOne", 5000, 1000, {0, 5000}},
+        BoundedSearchCase{"TenSecondsFindsADevicePluggedInAtFour", 10000, 4000, {0, 10000}},
+        BoundedSearchCase{"TenSecondsWithoutADevice", 10000, std::nullopt, {0, 10000}},
+        BoundedSearchCase{
+            "KeepsItsCadenceBeforeTheBound", 25000, std::nullopt, {0, 10000, 20000, 25000}},
+        BoundedSearchCase{"FindsADeviceAtARegularSearch", 25000, 15000, {0, 10000, 20000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConnectTest, ASilentDeviceGivesOneErrorAndTheResultOnlyAfterTheBoxIsClosed) {
   ScriptedPeer device(bus);
   std::thread worker(ConnectWorker, &window);
@@ -105,6 +157,30 @@ TEST_F(ConnectTest, NoResultIsPostedOnceTheWindowIsClosing) {
   EXPECT_EQ(ConnectWorker(&window), 0u);
   EXPECT_TRUE(window.Empty());
   EXPECT_EQ(ConnectWorker(nullptr), 0u);
+}
+
+// On the real clock the search's 10-second pause is woken by the close, not looked at every
+// millisecond: the worker ends long before the next search would be due.
+TEST(ConnectInRealTime, CancellingEndsThePauseBetweenSearchesAtOnce) {
+  platform::RealClock& clock = platform::RealClock::Instance();
+  platform::ScopedClock scopedClock{clock};
+  auto driver =
+      std::make_shared<orsa::testing::FailingSendDriver>(platform::midi::CreateNullDriver());
+  platform::ManualResetEvent searched{false};
+  driver->onInputCount = [&] { searched.Set(); };
+  platform::midi::SetDriver(driver);
+  CUpdateEngine& engine = GetUpdateEngine();
+  platform::MessageQueue window;
+  const platform::Millis start = clock.Now();
+  std::thread worker(ConnectWorker, &window);
+  ASSERT_TRUE(searched.WaitFor(60000));
+  engine.Cancel();
+  worker.join();
+  EXPECT_LT(clock.Now() - start, 10000);
+  EXPECT_EQ(driver->inputListings.size(), 1u);
+  EXPECT_TRUE(window.Empty());
+  DestroyUpdateEngine();
+  platform::midi::SetDriver(nullptr);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ class SignalCountingClock : public platform::IClock {
  public:
   platform::Millis Now() override { return 0; }
   void Sleep(platform::Millis) override {}
-  void WaitForInput(platform::Millis) override {}
-  void SignalInput() override { ++signals; }
+  bool WaitUntil(platform::Millis, const std::function<bool()>&) override { return false; }
+  void Wake() override { ++signals; }
   int signals = 0;
 };
 

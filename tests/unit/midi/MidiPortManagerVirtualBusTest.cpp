@@ -60,7 +60,7 @@ TEST_F(MidiPortManagerVirtualBusTest, OpensAPublishedPairAndCarriesAMessageEachW
   const std::vector<uint8_t> reply = {0xF0, 0x43, 0x70, 0x51, 0x00, 0x00, 0xF7};
   bus_.Emit(deviceOut, reply, 5);
   const platform::Millis before = clock_.Now();
-  clock_.WaitForInput(1000);
+  clock_.WaitUntil(1000, [&] { return !atHost.empty(); });
   // The wait ends at the reply's moment, not at its limit.
   EXPECT_EQ(clock_.Now() - before, 5);
   EXPECT_EQ(atHost, (std::vector<std::vector<uint8_t>>{reply}));

@@ -11,13 +11,17 @@
 namespace orsa::platform {
 namespace {
 
-TEST(RealClock, WaitForInputReturnsWhenInputIsSignalled) {
+TEST(RealClock, AWaitEndsWhenWokenWithItsConditionHolding) {
   RealClock& clock = RealClock::Instance();
-  std::thread signaller([&] { clock.SignalInput(); });
-  // Generous limit: the wait ends at the signal, long before it.
-  clock.WaitForInput(60000);
-  signaller.join();
-  SUCCEED();
+  std::atomic<bool> arrived{false};
+  std::thread waker([&] {
+    clock.Wake();  // the condition does not hold yet: the wait goes on
+    arrived = true;
+    clock.Wake();
+  });
+  // Generous limit: the wait ends at the second wake, long before it.
+  EXPECT_TRUE(clock.WaitUntil(60000, [&] { return arrived.load(); }));
+  waker.join();
 }
 
 TEST(RealTimeDispatcher, RunsTasksInDueOrderOnItsOwnThread) {

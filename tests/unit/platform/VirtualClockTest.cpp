@@ -33,22 +33,20 @@ TEST(VirtualClock, EventsPostedByEventsRunInTheSameSleep) {
   EXPECT_EQ(inner, 10);
 }
 
-TEST(VirtualClock, WaitForInputEndsAtTheEventThatSignalledInput) {
+TEST(VirtualClock, AWaitEndsAtTheEventThatMadeItsConditionHold) {
   VirtualClock clock;
-  clock.Post(400, [&] { clock.SignalInput(); });
-  clock.WaitForInput(1000);
+  bool arrived = false;
+  int later = 0;
+  clock.Post(400, [&] { arrived = true; });
+  clock.Post(400, [&] { ++later; });
+  EXPECT_TRUE(clock.WaitUntil(1000, [&] { return arrived; }));
   EXPECT_EQ(clock.Now(), 400);
-  clock.WaitForInput(1000);
-  EXPECT_EQ(clock.Now(), 1400) << "the signal is consumed by the wait it ended";
-}
-
-TEST(VirtualClock, SignalGivenWhileNobodyWaitsEndsTheNextWaitAtOnce) {
-  VirtualClock clock;
-  clock.SignalInput();
-  clock.WaitForInput(1);
-  EXPECT_EQ(clock.Now(), 0);
-  clock.WaitForInput(1);
-  EXPECT_EQ(clock.Now(), 1);
+  EXPECT_EQ(later, 0) << "the events after it are left to the next wait";
+  EXPECT_TRUE(clock.WaitUntil(1000, [&] { return arrived; }));
+  EXPECT_EQ(clock.Now(), 400) << "a condition that holds ends the wait before it begins";
+  EXPECT_FALSE(clock.WaitUntil(1000, [] { return false; }));
+  EXPECT_EQ(clock.Now(), 1400);
+  EXPECT_EQ(later, 1);
 }
 
 TEST(VirtualClock, RunUntilIdleStopsAtTheLimit) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "midi/DeviceDiscovery.h"
 #include "midi/MidiPortManager.h"
@@ -15,14 +16,23 @@
 
 namespace orsa::testing {
 
+// Counts its ticks; with a step period, asks for a tick that long after the last one, as the
+// countdown of the progress estimate does.
 class CountingTicker final : public protocol::IProgressTicker {
  public:
   void Tick(int32_t component, int32_t block) override {
     ++ticks;
     if (component != -1 || block != -1) ++blockTicks;
+    lastTick = platform::Clock().Now();
+  }
+  std::optional<platform::Millis> TickDue() const override {
+    if (!stepPeriod) return std::nullopt;
+    return lastTick + *stepPeriod;
   }
   int ticks = 0;
   int blockTicks = 0;
+  std::optional<platform::Millis> stepPeriod;
+  platform::Millis lastTick = 0;
 };
 
 class ProtocolFixture : public ::testing::Test {

@@ -194,12 +194,26 @@ TEST_F(TransactionTest, ModeReportWaitSendsNothingAndTakesAReportAlreadyThere) {
   EXPECT_EQ(Now() - start, 10000);
 }
 
-TEST_F(TransactionTest, WaitsTickTheProgressOncePerPoll) {
+// A wait sleeps until the reply, its limit or the progress's next step, whichever comes first,
+// and ticks once at each of them.
+TEST_F(TransactionTest, WaitsTickTheProgressWhenItsStepIsDueAndWhenTheyEnd) {
   int32_t result = 0;
+  ticker.stepPeriod = 250;
   AnswerWith({CommandMessage(0x71, 0x50, 0, 0)}, 29000);
   protocol.RequestFirmwareDeletion(1, result);
-  EXPECT_EQ(ticker.ticks, 29000);
+  EXPECT_EQ(Now(), 29000);
+  EXPECT_EQ(ticker.ticks, 29000 / 250);
   EXPECT_EQ(ticker.blockTicks, 0);
+
+  ticker.ticks = 0;
+  ticker.stepPeriod.reset();
+  AnswerWith({CommandMessage(0x71, 0x50, 0, 0)}, 29000);
+  protocol.RequestFirmwareDeletion(1, result);
+  EXPECT_EQ(ticker.ticks, 1) << "nothing to step: one tick, at the reply";
+  const uint64_t waitsBefore = clock.WaitCount();
+  AnswerWith({}, 0);
+  EXPECT_THROW(protocol.RequestFirmwareDeletion(1, result), CGenericException);
+  EXPECT_EQ(clock.WaitCount() - waitsBefore, 1u) << "a silent device costs one sleep";
 }
 
 class HeartbeatTest : public orsa::testing::ProtocolFixture {};
