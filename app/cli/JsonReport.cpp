@@ -1,5 +1,6 @@
 // The report for scripts: one JSON object a line on standard output, for every state change,
-// notification, box, status and version line, listed port and device, and the exit status.
+// notification that changes what the window shows, box, status and version line, listed port
+// and device, and the exit status.
 
 #include <cstdio>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "app/ORSAFirmwareUpdaterDialog.h"
 #include "app/cli/JsonString.h"
 #include "app/cli/Report.h"
+#include "app/cli/ShownChanges.h"
 #include "engine/WindowMessages.h"
 #include "platform/Clock.h"
 #include "platform/TextConversion.h"
@@ -90,6 +92,10 @@ class JsonReport final : public IReport {
          R"("state":")" + std::string(StateName(state)) + R"(","value":)" + std::to_string(state));
   }
   void Notify(uint32_t kind, int32_t value) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!shownChanges_.Take(kind, value)) return;
+    }
     Emit("notify",
          R"("kind":")" + std::string(KindName(kind)) + R"(","value":)" + std::to_string(value));
   }
@@ -139,6 +145,7 @@ class JsonReport final : public IReport {
   }
 
   std::mutex mutex_;
+  ShownChanges shownChanges_;
 };
 
 }  // namespace
