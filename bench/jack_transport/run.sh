@@ -39,37 +39,7 @@ done
 server=orsa-transport-bench-$$
 state=$(mktemp -d)
 export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
-peer=""
-
-stop_peer() {
-  if [ -n "$peer" ]; then
-    kill -TERM "$peer" 2>/dev/null || true
-    wait "$peer" 2>/dev/null || true
-    peer=""
-  fi
-}
-cleanup() {
-  stop_peer
-  "$root/scripts/jack-server.sh" stop "$server" "$state" >/dev/null || true
-  rm -rf "$state"
-}
-trap cleanup EXIT
-
-# Starts a program in the background and waits for the line that says it is ready.
-start_peer() {
-  local ready=$1 log=$2
-  shift 2
-  "$@" >"$log" 2>&1 &
-  peer=$!
-  for _ in $(seq $((ready_timeout_s * 20))); do
-    grep -q "$ready" "$log" && return 0
-    kill -0 "$peer" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "$1 did not get ready:" >&2
-  cat "$log" >&2
-  exit 1
-}
+source "$root/bench/peer.sh"
 
 # A figure in milliseconds ("mean_ms", "cycle_ms") from a requester's or the trace's output.
 figure_of() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -80,6 +81,10 @@ struct BoundedSearchCase {
   std::optional<platform::Millis> pluggedAt;  // none: no device at all
   std::vector<platform::Millis> searches;
 };
+
+void PrintTo(const BoundedSearchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BoundedSearchTest : public orsa::testing::EngineFixture,
                           public ::testing::WithParamInterface<BoundedSearchCase> {};
