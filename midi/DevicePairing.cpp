@@ -15,17 +15,19 @@
 namespace orsa {
 namespace {
 
-// The output that belongs with `input` among the outputs of its name; none when the unit keys do
-// not name exactly one. A lone output of the name is taken whatever its key.
-std::optional<uint32_t> OutputOfUnit(const ListedMidiPort& input,
-                                     const std::vector<ListedMidiPort>& outputs,
-                                     const std::vector<uint32_t>& ofName) {
-  if (ofName.size() == 1) return ofName.front();
-  std::optional<uint32_t> found;
+// How the unit keys place one input among the outputs of its name.
+struct UnitOutput {
+  std::optional<uint32_t> output;  // the one output of the input's key
+  bool several = false;            // more than one output has the input's key
+};
+
+UnitOutput OutputOfUnit(const ListedMidiPort& input, const std::vector<ListedMidiPort>& outputs,
+                        const std::vector<uint32_t>& ofName) {
+  UnitOutput found;
   for (const uint32_t j : ofName) {
     if (outputs[j].identity.unit != input.identity.unit) continue;
-    if (found) return std::nullopt;
-    found = j;
+    if (found.output) return {std::nullopt, true};
+    found.output = j;
   }
   return found;
 }
@@ -59,14 +61,28 @@ std::vector<DevicePortPair> PairDevicePorts(const std::vector<ListedMidiPort>& i
     auto named = outputsByName.find(name);
     if (named == outputsByName.end()) continue;
     const std::vector<uint32_t>& ofOutput = named->second;
-    std::vector<std::optional<uint32_t>> chosen;
+    std::vector<UnitOutput> chosen;
     for (const uint32_t i : ofInput) chosen.push_back(OutputOfUnit(inputs[i], outputs, ofOutput));
+    // A lone unit of the name takes a lone output of it whatever the keys say: a system may key
+    // the two directions of one unit differently.
+    if (ofInput.size() == 1 && ofOutput.size() == 1) chosen.front() = {ofOutput.front(), false};
+    // Where the keys tell some inputs' outputs, an input whose key names none has no output
+    // listed now (its unit's ports are still coming or going); it is left out rather than given
+    // another unit's output.
+    const bool keysTell = std::any_of(chosen.begin(), chosen.end(), [](const UnitOutput& unit) {
+      return unit.output.has_value();
+    });
     for (size_t k = 0; k < ofInput.size(); ++k) {
+      const std::optional<uint32_t> output = chosen[k].output;
+      if (keysTell && !output && !chosen[k].several) continue;
       // An input is paired for certain when its key names one output that no other input's key
       // names too. Otherwise it goes with the lowest output of its name, as a single unit's does,
       // and that pair is never opened on purpose.
-      const bool settled = chosen[k] && std::count(chosen.begin(), chosen.end(), chosen[k]) == 1;
-      pairs.push_back(settled ? MakePair(inputs, outputs, ofInput[k], *chosen[k], true)
+      const bool settled =
+          output && std::count_if(chosen.begin(), chosen.end(), [&](const UnitOutput& other) {
+                      return other.output == output;
+                    }) == 1;
+      pairs.push_back(settled ? MakePair(inputs, outputs, ofInput[k], *output, true)
                               : MakePair(inputs, outputs, ofInput[k], ofOutput.front(), false));
     }
   }

@@ -169,10 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {kA1, kA3, kA2, kA3},
                     {kA3, kA2, kA1, kA3},
                     {{0, 2, true}, {1, 0, false}, {2, 1, true}, {3, 0, false}}},
-        PairingCase{"TwoInputsOneOutput",
-                    {kA1, kA2, kB1},
-                    {kB1, kA1},
-                    {{0, 1, false}, {1, 1, false}, {2, 0, true}}}),
+        // A unit whose output is not listed (yet, or no more) while the keys tell the others'.
+        PairingCase{
+            "TwoInputsOneOutput", {kA1, kA2, kB1}, {kB1, kA1}, {{0, 1, true}, {2, 0, true}}},
+        PairingCase{"AnotherUnitsLoneOutputIsNotTaken", {kA1, kA2}, {kA2}, {{1, 0, true}}},
+        PairingCase{"AnInputWithoutItsOutputIsLeftOut", {kA1, kA2}, {kA1, kA3}, {{0, 0, true}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DeviceChoiceFixture, APairCarriesBothFullNames) {
@@ -221,6 +222,20 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"NameOfUndecidedPairs", {Kind::kName, 0, L"ORSA70M/C"}, Failed(1021)},
         ChoiceCase{"NameNotListed", {Kind::kName, 0, L"ORSA70M/Z"}, kNotFound}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Two units side by side, one of them rebooting: its input is listed, its output not.
+TEST_F(DeviceChoiceFixture, AUnitNamedExactlyOpensWhileTheOtherUnitsOutputIsGone) {
+  for (const auto& [others, ours] : {std::pair{kA1, kA2}, std::pair{kA2, kA1}}) {
+    SCOPED_TRACE(ours.key);
+    ForgetChosenDevice();
+    Connect({others, ours}, {ours});
+    ChooseDevice({Kind::kName, 0, Identity(ours, L" out").fullName});
+    EXPECT_EQ(Search(), Opened(1, 0));
+    ForgetChosenDevice();
+    ChooseDevice({Kind::kName, 0, Identity(others, L" out").fullName});
+    EXPECT_EQ(Search(), kNotFound);
+  }
+}
 
 TEST_F(DeviceChoiceFixture, ARefusedClaimOpensNothingAndIsError1020) {
   Connect({kA1, kA2}, {kA1, kA2});
