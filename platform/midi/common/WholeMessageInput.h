@@ -1,8 +1,8 @@
 #pragma once
 // The receiving half of a port whose system hands over whole messages (RtMidi, JACK): System
 // Exclusive is cut into the receive headers queued at that moment, everything else is reported as
-// a packed short message. Delivery runs on the system's own thread; the caller's thread queues
-// headers, starts, stops, resets and shuts down.
+// a packed short message. Delivery runs on one thread (the system's own, or a port's); the caller's
+// thread queues headers, starts, stops, resets and shuts down.
 
 #include <chrono>
 #include <condition_variable>

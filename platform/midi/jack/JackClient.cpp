@@ -17,8 +17,8 @@ constexpr int kMaxPortsOfOneName = 64;
 // as on a busy machine; a server that takes longer than this has stalled.
 constexpr auto kConnectionWait = std::chrono::seconds(10);
 constexpr auto kConnectionPoll = std::chrono::microseconds(200);
-
-thread_local bool onProcessThread = false;
+// A cycle of the callback lasts microseconds: it only copies bytes.
+constexpr auto kCycleEndPoll = std::chrono::microseconds(50);
 
 // The library prints every failed attempt to reach a server; a search repeats them every few
 // seconds while none runs, and the driver reports failures through its results instead.
@@ -132,43 +132,51 @@ bool JackClient::Connect(jack_port_t* ours, const std::string& theirs, bool ours
   return result == 0 || result == EEXIST;
 }
 
-void JackClient::Attach(JackEndpoint* endpoint) {
-  bool first = false;
-  {
-    std::lock_guard lock(process_);
-    first = endpoints_.empty();
-    endpoints_.push_back(endpoint);
-  }
-  if (!first) return;
-  std::shared_lock lock(use_);
+bool JackClient::Attach(JackEndpoint* endpoint) {
+  std::lock_guard lock(attach_);
+  auto free = std::find_if(endpoints_.begin(), endpoints_.end(),
+                           [](const auto& slot) { return slot.load() == nullptr; });
+  if (free == endpoints_.end()) return false;
+  free->store(endpoint);
+  if (attached_++ > 0) return true;
+  std::shared_lock use(use_);
   if (client_ != nullptr && Alive()) jack_activate(client_);
+  return true;
 }
 
 void JackClient::Detach(JackEndpoint* endpoint) {
-  bool last = false;
-  {
-    std::lock_guard lock(process_);
-    endpoints_.erase(std::remove(endpoints_.begin(), endpoints_.end(), endpoint), endpoints_.end());
-    last = endpoints_.empty();
+  std::lock_guard lock(attach_);
+  auto slot = std::find_if(endpoints_.begin(), endpoints_.end(),
+                           [&](const auto& served) { return served.load() == endpoint; });
+  if (slot == endpoints_.end()) return;
+  slot->store(nullptr);
+  if (--attached_ > 0) {
+    AwaitCycleEnd();
+    return;
   }
-  if (!last) return;
   // Waits for the cycle in progress; the process callback never waits for this thread.
-  std::shared_lock lock(use_);
-  if (client_ != nullptr && Alive()) jack_deactivate(client_);
+  std::shared_lock use(use_);
+  if (client_ != nullptr && Alive()) {
+    jack_deactivate(client_);
+  } else {
+    AwaitCycleEnd();
+  }
 }
 
-bool JackClient::OnProcessThread() {
-  return onProcessThread;
+void JackClient::AwaitCycleEnd() const {
+  // A cycle that loaded the endpoint marked itself before, and counts itself done after it.
+  const uint64_t seen = cycles_.load();
+  while (inCycle_.load() && cycles_.load() == seen) std::this_thread::sleep_for(kCycleEndPoll);
 }
 
 int JackClient::OnProcess(jack_nframes_t frames, void* self) {
   auto& client = *static_cast<JackClient*>(self);
-  onProcessThread = true;
-  {
-    std::lock_guard lock(client.process_);
-    for (JackEndpoint* endpoint : client.endpoints_) endpoint->Process(frames);
+  client.inCycle_.store(true);
+  for (const auto& slot : client.endpoints_) {
+    if (JackEndpoint* endpoint = slot.load()) endpoint->Process(frames);
   }
-  onProcessThread = false;
+  client.cycles_.fetch_add(1);
+  client.inCycle_.store(false);
   return 0;
 }
 

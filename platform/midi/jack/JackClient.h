@@ -1,7 +1,9 @@
 #pragma once
 // A JACK client serving a driver's ports of one direction. Its process callback moves MIDI between
-// the registered ports and their endpoints; everything else (listing, registering, connecting) is
-// called on the caller's thread. The client is active only while an endpoint is attached, so that
+// the registered ports and their endpoints' lock-free queues, and nothing else: it takes no lock,
+// allocates nothing and calls nobody's code but the endpoints' Process, so that no other thread can
+// hold back the server's cycle. Everything else (listing, registering, connecting) is called on the
+// caller's thread. The client is active only while an endpoint is attached, so that
 // ports are registered and unregistered while no cycle of it runs: the JACK library's cycle walks
 // the client's ports unguarded, and a port (un)registered meanwhile crashed it now and then (seen
 // in the suite, in the library's process thread). Ports are found and connected by their full JACK
@@ -9,7 +11,9 @@
 
 #include <jack/jack.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -24,7 +28,7 @@ namespace orsa::platform::midi {
 class JackEndpoint {
  public:
   virtual ~JackEndpoint() = default;
-  // On JACK's process thread, under the client's process lock.
+  // On JACK's process thread: no lock, no allocation, no I/O, never a wait.
   virtual void Process(jack_nframes_t frames) = 0;
 };
 
@@ -64,11 +68,12 @@ class JackClient {
 
   // The endpoint is served from the next cycle on; once Detach returns, no cycle touches it. The
   // first endpoint attached activates the client (ports can be connected only then), the last
-  // one detached deactivates it.
-  void Attach(JackEndpoint* endpoint);
+  // one detached deactivates it: a client with nothing open runs no cycles. False when the
+  // client serves as many endpoints as it can already.
+  bool Attach(JackEndpoint* endpoint);
   void Detach(JackEndpoint* endpoint);
-  // Whether the calling thread is running this client's process callback.
-  static bool OnProcessThread();
+  // Cycles the process callback has run so far.
+  uint64_t Cycles() const { return cycles_.load(); }
 
   // Deactivates and closes the client now; later calls do nothing. Waits for calls in progress
   // on other threads, and for the cycle in progress.
@@ -85,9 +90,19 @@ class JackClient {
   const std::string prefix_;
   std::atomic<bool> alive_{true};
 
-  // Serializes the endpoint list with the process callback; never held across a call into JACK.
-  std::mutex process_;
-  std::vector<JackEndpoint*> endpoints_;
+  // Waits until the cycle in progress, if any, has ended; not on the process thread.
+  void AwaitCycleEnd() const;
+
+  static constexpr size_t kMaxEndpoints = 64;
+  // Attaching and detaching, one at a time with the activation they cause; the process callback
+  // never takes it.
+  std::mutex attach_;
+  size_t attached_ = 0;
+  // What the callback serves, read by it without a lock; sequentially consistent throughout, as
+  // the callback's marks against Detach's clearing and check (AwaitCycleEnd).
+  std::array<std::atomic<JackEndpoint*>, kMaxEndpoints> endpoints_{};
+  std::atomic<bool> inCycle_{false};
+  std::atomic<uint64_t> cycles_{0};
 };
 
 }  // namespace orsa::platform::midi

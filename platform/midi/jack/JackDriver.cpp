@@ -40,6 +40,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
     jack_port_t* own = client->Register(kInputPortName, JackPortIsInput);
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackInPort>(client, own, callback, instance);
+    if (!opened->Attached()) return kNoMemory;
     // Open means connected: what the device sends from now on arrives.
     if (!client->Connect(own, *chosen, false) || !client->WaitConnected(own)) return kNoDriver;
     *port = Add(std::move(opened));
@@ -58,6 +59,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
     jack_port_t* own = client->Register(kOutputPortName, JackPortIsOutput);
     if (own == nullptr) return kNoMemory;
     auto opened = std::make_unique<JackOutPort>(client, own, *chosen, callback, instance);
+    if (!opened->Attached()) return kNoMemory;
     if (!client->Connect(own, *chosen, true) || !client->WaitConnected(own)) return kNoDriver;
     *port = Add(std::move(opened));
     return kNoError;
@@ -76,15 +78,6 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
   }
 
  private:
-  // The cycle cannot take a port out of itself, nor the sender thread end itself; another
-  // thread's next call releases such a port.
-  bool MustDeferClose(JackInPort& port) override {
-    return JackClient::OnProcessThread() || port.Messages().OnCallbackThread();
-  }
-  bool MustDeferClose(JackOutPort& port) override {
-    return JackClient::OnProcessThread() || port.Sender().OnSenderThread();
-  }
-
   struct ClientPair {
     std::shared_ptr<JackClient> receive;
     std::shared_ptr<JackClient> send;

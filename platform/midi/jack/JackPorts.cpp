@@ -12,7 +12,7 @@ namespace orsa::platform::midi {
 namespace {
 
 // Longer System Exclusive input than any the device sends is dropped, so the joining buffer is
-// never grown on the process thread.
+// never grown.
 constexpr size_t kSysexLimit = 64 * 1024;
 // Room for many whole firmware blocks; the updater waits for each block's answer anyway.
 constexpr size_t kRingBytes = 256 * 1024;
@@ -26,25 +26,56 @@ using Length = uint32_t;
 
 JackInPort::JackInPort(std::shared_ptr<JackClient> client, jack_port_t* port, MidiInProc callback,
                        void* instance)
-    : client_(std::move(client)), port_(port), messages_(this, callback, instance) {
+    : client_(std::move(client)),
+      port_(port),
+      messages_(this, callback, instance),
+      ring_(jack_ringbuffer_create(kRingBytes)) {
+  event_.resize(kRingBytes);
   sysex_.reserve(kSysexLimit);
-  client_->Attach(this);
+  delivery_ = std::thread([this] { DeliveryLoop(); });
+  attached_ = ring_ != nullptr && client_->Attach(this);
 }
 
 JackInPort::~JackInPort() {
   messages_.Shutdown();
-  client_->Detach(this);
+  if (attached_) client_->Detach(this);
+  stopping_.store(true);
+  wake_.Wake();
+  delivery_.join();
   client_->Unregister(port_);
+  if (ring_ != nullptr) jack_ringbuffer_free(ring_);
 }
 
 void JackInPort::Process(jack_nframes_t frames) {
   void* buffer = jack_port_get_buffer(port_, frames);
   if (buffer == nullptr) return;
   const jack_nframes_t count = jack_midi_get_event_count(buffer);
+  bool queued = false;
   for (jack_nframes_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-    Take(event.buffer, event.size);
+    const Length size = static_cast<Length>(event.size);
+    // No room: the delivery thread has fallen far behind, and the event is lost, as one that
+    // arrives while no receive header is queued; the replies' time-outs cover it.
+    if (jack_ringbuffer_write_space(ring_) < sizeof size + event.size) continue;
+    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&size), sizeof size);
+    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(event.buffer), event.size);
+    queued = true;
+  }
+  if (queued) wake_.Wake();
+}
+
+void JackInPort::DeliveryLoop() {
+  for (;;) {
+    wake_.Wait();
+    if (stopping_.load()) return;
+    for (;;) {
+      Length size = 0;
+      if (jack_ringbuffer_read_space(ring_) < sizeof size) break;
+      jack_ringbuffer_read(ring_, reinterpret_cast<char*>(&size), sizeof size);
+      jack_ringbuffer_read(ring_, reinterpret_cast<char*>(event_.data()), size);
+      Take(event_.data(), size);
+    }
   }
 }
 
@@ -85,7 +116,7 @@ JackOutPort::JackOutPort(std::shared_ptr<JackClient> client, jack_port_t* port, 
       this, callback, instance,
       [this](const uint8_t* bytes, size_t length) { return Transmit(bytes, length); },
       [this](uint64_t ticket) { return Left(ticket); });
-  client_->Attach(this);
+  attached_ = ring_ != nullptr && client_->Attach(this);
 }
 
 JackOutPort::~JackOutPort() {
@@ -97,7 +128,7 @@ JackOutPort::~JackOutPort() {
   while (!Left(written_) && client_->Has(peer_) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kCyclePoll);
   }
-  client_->Detach(this);
+  if (attached_) client_->Detach(this);
   client_->Unregister(port_);
   if (ring_ != nullptr) jack_ringbuffer_free(ring_);
 }

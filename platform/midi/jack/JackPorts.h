@@ -1,7 +1,9 @@
 #pragma once
-// The driver's open ports on its JACK client. An input reads its port's events each cycle and
-// hands whole messages to the receive headers; an output's sender thread puts messages into a
-// lock-free ring buffer that the cycle writes out.
+// The driver's open ports on its JACK client. An input's cycle copies its port's events into a
+// lock-free ring buffer, and a thread of the port's own takes them from there: it joins System
+// Exclusive pieces and hands whole messages to the receive headers, so that whatever the input's
+// callback does (route, record, take locks) happens there and never holds back the server. An
+// output's sender thread puts messages into a lock-free ring buffer that the cycle writes out.
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -9,10 +11,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/midi/MidiDriver.h"
 #include "platform/midi/common/QueuedSender.h"
+#include "platform/midi/common/Wakeup.h"
 #include "platform/midi/common/WholeMessageInput.h"
 #include "platform/midi/jack/JackClient.h"
 
@@ -22,21 +26,32 @@ struct JackInPort final : MidiInPort, JackEndpoint {
  public:
   JackInPort(std::shared_ptr<JackClient> client, jack_port_t* port, MidiInProc callback,
              void* instance);
-  // Detaches from the cycle and unregisters the port; not on the process thread.
+  // Detaches from the cycle, ends the delivery thread and unregisters the port; not on the
+  // delivery thread (see WholeMessageInput::OnCallbackThread) nor on the process thread.
   ~JackInPort() override;
 
   WholeMessageInput& Messages() { return messages_; }
+  // False when the client could serve no more ports: nothing arrives then.
+  bool Attached() const { return attached_; }
   void Process(jack_nframes_t frames) override;
 
  private:
+  void DeliveryLoop();
   // A System Exclusive message may come in several events; its pieces are joined here.
   void Take(const uint8_t* bytes, size_t length);
 
   const std::shared_ptr<JackClient> client_;
   jack_port_t* const port_;
   WholeMessageInput messages_;
+  // Each event as a 32-bit length and its bytes; the cycle writes, the delivery thread reads.
+  jack_ringbuffer_t* const ring_;
+  Wakeup wake_;  // of the delivery thread
+  std::atomic<bool> stopping_{false};
+  std::vector<uint8_t> event_;  // delivery thread only, as the following
   std::vector<uint8_t> sysex_;
   bool inSysex_ = false;
+  std::thread delivery_;
+  bool attached_ = false;
 };
 
 // A message counts as sent (kMomDone) only once it cannot be lost or read twice: the cycle that
@@ -57,6 +72,8 @@ struct JackOutPort final : MidiOutPort, JackEndpoint {
   ~JackOutPort() override;
 
   QueuedSender& Sender() { return *sender_; }
+  // False when the client could serve no more ports: nothing is sent then.
+  bool Attached() const { return attached_; }
   void Process(jack_nframes_t frames) override;
 
  private:
@@ -76,6 +93,7 @@ struct JackOutPort final : MidiOutPort, JackEndpoint {
   std::atomic<uint64_t> cleared_{0};
   bool connectedOnce_ = false;  // process thread only
   std::unique_ptr<QueuedSender> sender_;
+  bool attached_ = false;
 };
 
 }  // namespace orsa::platform::midi

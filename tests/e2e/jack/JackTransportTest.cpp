@@ -5,6 +5,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/midi/jack/JackClient.h"
 #include "platform/midi/jack/JackDriver.h"
 #include "tests/e2e/jack/ListedNames.h"
 
@@ -286,6 +288,42 @@ std::optional<uint32_t> FindByName(IMidiDriver& driver, bool input,
   return std::nullopt;
 }
 
+// Another program on the server, which counts the cycles the server runs it.
+class CycleCounter {
+ public:
+  CycleCounter() {
+    client_ = jack_client_open("orsa-test-cycles", JackNoStartServer, nullptr);
+    if (client_ == nullptr) return;
+    jack_set_process_callback(client_, &CycleCounter::OnCycle, this);
+    running_ = jack_activate(client_) == 0;
+  }
+  ~CycleCounter() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  bool Running() const { return running_; }
+  // Whether the server runs `cycles` more cycles within the time-out: a server held back by a
+  // client that does not end its cycle runs one only every client time-out (seconds).
+  bool Advances(uint64_t cycles) {
+    const uint64_t target = cycles_.load() + cycles;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (cycles_.load() < target) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kListingPoll);
+    }
+    return true;
+  }
+
+ private:
+  static int OnCycle(jack_nframes_t, void* self) {
+    static_cast<CycleCounter*>(self)->cycles_.fetch_add(1);
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  bool running_ = false;
+  std::atomic<uint64_t> cycles_{0};
+};
+
 // Another program on the server whose MIDI ports come and go.
 class OtherProgram {
  public:
@@ -533,29 +571,100 @@ struct HeldCallback {
     self.changed.wait(lock, [&] { return self.released; });
     self.returned = true;
   }
+  void Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
 };
+
+// Opens the device's input with a held callback and holds it with a short message; null if the
+// callback was not entered.
+MidiInHandle OpenAndHold(IMidiDriver& driver, uint32_t id, Endpoint& device, HeldCallback& held) {
+  MidiInHandle port = nullptr;
+  if (driver.OpenInput(&port, id, &HeldCallback::OnInput, &held) != kNoError ||
+      driver.StartInput(port) != kNoError) {
+    return nullptr;
+  }
+  device.Send({0x90, 0x40, 0x7F});
+  std::unique_lock lock(held.mutex);
+  return held.changed.wait_for(lock, kTimeout, [&] { return held.entered; }) ? port : nullptr;
+}
 
 TEST_F(JackDriverTest, CloseInputWaitsForTheCallbackInProgress) {
   HeldCallback held;
-  MidiInHandle port = nullptr;
-  ASSERT_EQ(driver_->OpenInput(&port, *inputId_, &HeldCallback::OnInput, &held), kNoError);
-  ASSERT_EQ(driver_->StartInput(port), kNoError);
-  endpoint_.Send({0x90, 0x40, 0x7F});
-  {
-    std::unique_lock lock(held.mutex);
-    ASSERT_TRUE(held.changed.wait_for(lock, kTimeout, [&] { return held.entered; }));
-  }
+  const MidiInHandle port = OpenAndHold(*driver_, *inputId_, endpoint_, held);
+  ASSERT_NE(port, nullptr);
 
   auto closed = std::async(std::launch::async, [&] { return driver_->CloseInput(port); });
   EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-  {
-    std::lock_guard lock(held.mutex);
-    held.released = true;
-    held.changed.notify_all();
-  }
+  held.Release();
   EXPECT_EQ(closed.get(), kNoError);
   std::lock_guard lock(held.mutex);
   EXPECT_TRUE(held.returned);
+}
+
+// The input's callback (the router, the recorder behind it) may wait for a lock or a stalled
+// writer; the server's cycles, and so every other program and the driver's own output, go on.
+TEST_F(JackDriverTest, AnInputCallbackThatWaitsHoldsBackNeitherTheServerNorTheOutput) {
+  CycleCounter other;
+  ASSERT_TRUE(other.Running());
+  HostOutput output(*driver_, *outputId_);
+  HeldCallback held;
+  const MidiInHandle port = OpenAndHold(*driver_, *inputId_, endpoint_, held);
+  ASSERT_NE(port, nullptr);
+  // More short messages meanwhile, which wait for the callback behind the first.
+  for (int i = 0; i < 10; ++i) endpoint_.Send({0x90, 0x41, 0x7F});
+
+  constexpr uint64_t kCycles = 100;
+  EXPECT_TRUE(other.Advances(kCycles)) << "the server stopped serving while a callback waited";
+  Bytes message = SystemExclusive(11);
+  MidiHeader header{message.data(), static_cast<uint32_t>(message.size()), 0, 0};
+  ASSERT_EQ(output.Send(header), kNoError);
+  EXPECT_EQ(endpoint_.Receive(), message);
+  EXPECT_EQ(output.NextDone(), &header);
+
+  held.Release();
+  EXPECT_EQ(driver_->CloseInput(port), kNoError);
+}
+
+// A client with no port open runs no cycles (no wake-ups while the updater only searches), and
+// serves again from the next cycle once a port is opened on it.
+TEST(JackClientTest, RunsCyclesOnlyWhileAPortIsAttached) {
+  struct Counted final : JackEndpoint {
+    std::atomic<uint64_t> cycles{0};
+    void Process(jack_nframes_t) override { cycles.fetch_add(1); }
+  };
+  const auto served = [](const Counted& endpoint, uint64_t cycles) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (endpoint.cycles.load() < cycles) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kListingPoll);
+    }
+    return true;
+  };
+  CycleCounter server;
+  ASSERT_TRUE(server.Running());
+  const std::shared_ptr<JackClient> client = JackClient::Open("orsa-test-idle");
+  const std::shared_ptr<JackClient> sibling = JackClient::Open("orsa-test-idle-sibling");
+  ASSERT_TRUE(client && sibling);
+
+  constexpr uint64_t kCycles = 100;
+  for (int listing = 0; listing < 3; ++listing) client->List(JackPortIsOutput, *sibling);
+  ASSERT_TRUE(server.Advances(kCycles));
+  EXPECT_EQ(client->Cycles(), 0u) << "a client that only lists ran cycles";
+
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    Counted endpoint;
+    ASSERT_TRUE(client->Attach(&endpoint));
+    EXPECT_TRUE(served(endpoint, kCycles));
+    client->Detach(&endpoint);
+    const uint64_t cycles = client->Cycles();
+    ASSERT_TRUE(server.Advances(kCycles));
+    EXPECT_EQ(client->Cycles(), cycles) << "the client cycles with nothing attached";
+    EXPECT_GE(endpoint.cycles.load(), kCycles);
+  }
 }
 
 // Closes its own port from inside the port's callback.
