@@ -27,8 +27,8 @@ class IDevicePorts {
   virtual void Send(const std::vector<uint8_t>& message) = 0;
 
   // Whether a message is best answered on the thread that delivers it, before the receiver
-  // returns: what is sent meanwhile then leaves with the delivery (a JACK cycle's answer in the
-  // same cycle). Such a receiver never publishes or withdraws from within a delivery.
+  // returns: what is sent meanwhile then leaves at once (on JACK, in the sending client's next
+  // cycle). Such a receiver never publishes or withdraws from within a delivery.
   virtual bool AnswerWithinDelivery() const { return false; }
 
   // Whether the host is connected to the port it reads, so that what is sent is heard. A

@@ -11,8 +11,10 @@
 #       each component);
 # then the ratios c/b (the updater's own cost) and b/a (the simulator's), and each figure in
 # cycles of the server (its buffer size over its sample rate, as the requester reads them; the
-# target is at most 1.05 cycles per block). Every block is a 532-byte System Exclusive message,
-# every answer 11 bytes. A benchmark run by hand, not a test.
+# floor (a) is one cycle). The simulator answers on a thread of its own, off JACK's real-time
+# thread, so its answer leaves in the cycle after the one that brought the block: against it a
+# block takes two cycles. Every block is a 532-byte System Exclusive message, every answer 11
+# bytes. A benchmark run by hand, not a test.
 #
 # It builds nothing. Build the three programs first, then run it from anywhere:
 #   cmake --build build/default --target jack_transport_bench orsa-devsim orsa-updater-cli
@@ -27,10 +29,10 @@ readonly bench=$build/bench/jack_transport/jack_transport_bench
 readonly devsim=$build/devsim/tool/orsa-devsim
 readonly updater=$build/app/cli/orsa-updater-cli
 readonly ready_timeout_s=20
-# Targets: per block in cycles, then the ratios c/b and b/a.
+# Targets: the floor per block in cycles, then the ratios c/b and b/a.
 readonly cycles_target=1.05
 readonly updater_target=1.05
-readonly simulator_target=1.10
+readonly simulator_target=2.10
 
 for program in "$bench" "$devsim" "$updater"; do
   [ -x "$program" ] || { echo "missing $program: build it first" >&2; exit 2; }
@@ -102,8 +104,8 @@ c=$(figure_of mean_ms "$state/c.txt")
 echo
 awk -v a="$a" -v b="$b" -v c="$c" -v cycle="$cycle" -v target="$cycles_target" \
   -v updater="$updater_target" -v simulator="$simulator_target" 'BEGIN {
-  printf "per block, against one cycle of %.4f ms (target <= %.2f cycles):\n", cycle, target
-  printf "  a = %.4f ms = %.3f cycles (floor)\n", a, a / cycle
+  printf "per block, against one cycle of %.4f ms:\n", cycle
+  printf "  a = %.4f ms = %.3f cycles (floor, target <= %.2f cycles)\n", a, a / cycle, target
   printf "  b = %.4f ms = %.3f cycles (simulator)\n", b, b / cycle
   printf "  c = %.4f ms = %.3f cycles (updater)\n", c, c / cycle
   printf "c/b = %.3f (target <= %.2f), b/a = %.3f (target <= %.2f)\n", c / b, updater, b / a, simulator

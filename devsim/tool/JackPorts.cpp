@@ -16,8 +16,8 @@ constexpr jack_midi_data_t kFirstRealTime = 0xF8;  // one-byte messages that may
 constexpr size_t kMaxMessageBytes = 4096;
 // Room for a long stall of the sending cycle: thousands of heartbeats.
 constexpr size_t kOutboxBytes = 64 * 1024;
-// The audio ports that order the two clients' cycles; no MIDI program lists them.
-constexpr char kOrderPort[] = "cycle-order";
+// Room for many whole blocks from the host, which waits for each block's answer anyway.
+constexpr size_t kInboxBytes = 64 * 1024;
 // A connection that the host has just made reaches the cycle's graph a cycle or two later; what
 // waits longer for a listener has none.
 constexpr jack_nframes_t kListenerWaitCycles = 8;
@@ -45,7 +45,10 @@ bool Within(Condition done) {
 
 JackPorts::JackPorts(const std::string& clientName) {
   partial_.reserve(kMaxMessageBytes);
+  event_.resize(kInboxBytes);
   outbox_ = jack_ringbuffer_create(kOutboxBytes);
+  inbox_ = jack_ringbuffer_create(kInboxBytes);
+  delivery_ = std::thread([this] { DeliveryLoop(); });
   Open(clientName);
 }
 
@@ -53,9 +56,13 @@ JackPorts::~JackPorts() {
   // Closing deactivates: once it returns no cycle runs, so nothing below races with one.
   if (receiving_ != nullptr) jack_client_close(receiving_);
   if (sending_ != nullptr) jack_client_close(sending_);
-  delete hostOutput_.Take();
+  hostOutput_.Take();
   hostInput_.Take();
+  stopping_.store(true);
+  wake_.Wake();
+  delivery_.join();
   if (outbox_ != nullptr) jack_ringbuffer_free(outbox_);
+  if (inbox_ != nullptr) jack_ringbuffer_free(inbox_);
 }
 
 void JackPorts::Open(const std::string& clientName) {
@@ -64,21 +71,16 @@ void JackPorts::Open(const std::string& clientName) {
   if (sending_ != nullptr) {
     receiving_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
   }
-  if (sending_ == nullptr || receiving_ == nullptr || outbox_ == nullptr) {
+  if (sending_ == nullptr || receiving_ == nullptr || outbox_ == nullptr || inbox_ == nullptr) {
     Fail("no JACK server answers");
     return;
   }
   jack_set_process_callback(sending_, &JackPorts::OnSendingCycle, this);
   jack_set_process_callback(receiving_, &JackPorts::OnReceivingCycle, this);
-  orderOut_ =
-      jack_port_register(receiving_, kOrderPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  orderIn_ = jack_port_register(sending_, kOrderPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-  if (orderOut_ == nullptr || orderIn_ == nullptr) Fail("cannot set up the JACK clients");
 }
 
 bool JackPorts::Activate() {
-  active_ = jack_activate(sending_) == 0 && jack_activate(receiving_) == 0 &&
-            jack_connect(receiving_, jack_port_name(orderOut_), jack_port_name(orderIn_)) == 0;
+  active_ = jack_activate(sending_) == 0 && jack_activate(receiving_) == 0;
   if (!active_) Fail("cannot activate the JACK clients");
   return active_;
 }
@@ -93,7 +95,7 @@ void JackPorts::Deactivate() {
 void JackPorts::Publish(const PortNames& names, Receiver receiver) {
   std::lock_guard lock(control_);
   WithdrawLocked();
-  if (sending_ == nullptr || receiving_ == nullptr || orderOut_ == nullptr) return;
+  if (sending_ == nullptr || receiving_ == nullptr || inbox_ == nullptr) return;
 
   // Registered while the clients are inactive (see the header).
   jack_port_t* input = jack_port_register(sending_, names.hostInput.c_str(), JACK_DEFAULT_MIDI_TYPE,
@@ -116,9 +118,13 @@ void JackPorts::Publish(const PortNames& names, Receiver receiver) {
     std::lock_guard send(sendMutex_);
     sendingOpen_ = true;
   }
+  {
+    std::lock_guard delivering(receiverMutex_);
+    receiver_ = std::move(receiver);
+  }
   hostInput_.Publish(input);
   listened_ = input;
-  if (output != nullptr) hostOutput_.Publish(new HostOutput{output, std::move(receiver)});
+  if (output != nullptr) hostOutput_.Publish(output);
   if (!Activate()) return;
   // A port registered shows in other programs' listings from the server's next cycle on; the
   // device is there once a search can find it.
@@ -153,7 +159,15 @@ void JackPorts::WithdrawLocked() {
   listened_ = nullptr;
   // Each port is let go of by its cycle first, and unregistered once no cycle runs (see the
   // header).
-  const std::unique_ptr<HostOutput> output{hostOutput_.Take()};
+  jack_port_t* const output = hostOutput_.Take();
+  {
+    // No cycle writes the inbox now; what it holds came before the ports went, and is dropped
+    // with the message left unfinished.
+    std::lock_guard delivering(receiverMutex_);
+    jack_ringbuffer_read_advance(inbox_, jack_ringbuffer_read_space(inbox_));
+    partial_.clear();
+    receiver_ = nullptr;
+  }
   {
     std::lock_guard send(sendMutex_);
     sendingOpen_ = false;
@@ -171,7 +185,7 @@ void JackPorts::WithdrawLocked() {
     }
     jack_port_unregister(sending_, input);
   }
-  if (output) jack_port_unregister(receiving_, output->port);
+  if (output != nullptr) jack_port_unregister(receiving_, output);
 }
 
 void JackPorts::WaitUntilSent() {
@@ -210,23 +224,43 @@ void JackPorts::Fail(const std::string& text) {
 
 int JackPorts::OnReceivingCycle(jack_nframes_t frames, void* self) {
   auto& ports = *static_cast<JackPorts*>(self);
-  if (const HostOutput* output = ports.hostOutput_.Enter()) {
-    void* buffer = jack_port_get_buffer(output->port, frames);
+  bool queued = false;
+  if (jack_port_t* port = ports.hostOutput_.Enter()) {
+    void* buffer = jack_port_get_buffer(port, frames);
     const uint32_t events = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < events; ++i) {
       jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) == 0) {
-        ports.TakeIn(event.buffer, event.size, output->receiver);
-      }
+      if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+      const auto length = static_cast<Length>(event.size);
+      // No room: the delivery thread has fallen far behind, and the message is lost, as a device
+      // drops what it cannot take.
+      if (jack_ringbuffer_write_space(ports.inbox_) < sizeof length + length) continue;
+      jack_ringbuffer_write(ports.inbox_, reinterpret_cast<const char*>(&length), sizeof length);
+      jack_ringbuffer_write(ports.inbox_, reinterpret_cast<const char*>(event.buffer), length);
+      queued = true;
     }
-  } else {
-    ports.partial_.clear();
   }
   ports.hostOutput_.Leave();
+  if (queued) ports.wake_.Wake();
   return 0;
 }
 
-void JackPorts::TakeIn(const jack_midi_data_t* bytes, size_t length, const Receiver& receiver) {
+void JackPorts::DeliveryLoop() {
+  for (;;) {
+    wake_.Wait();
+    if (stopping_.load()) return;
+    std::lock_guard lock(receiverMutex_);
+    for (;;) {
+      Length length = 0;
+      if (jack_ringbuffer_read_space(inbox_) < sizeof length) break;
+      jack_ringbuffer_read(inbox_, reinterpret_cast<char*>(&length), sizeof length);
+      jack_ringbuffer_read(inbox_, reinterpret_cast<char*>(event_.data()), length);
+      if (receiver_) TakeIn(event_.data(), length);
+    }
+  }
+}
+
+void JackPorts::TakeIn(const jack_midi_data_t* bytes, size_t length) {
   if (length == 0) return;
   const bool realTime = length == 1 && bytes[0] >= kFirstRealTime;
   const bool starts = bytes[0] == kSysExStart;
@@ -239,7 +273,7 @@ void JackPorts::TakeIn(const jack_midi_data_t* bytes, size_t length, const Recei
   }
   try {
     if (partial_.empty() || realTime) {
-      receiver(std::vector<uint8_t>(bytes, bytes + length));
+      receiver_(std::vector<uint8_t>(bytes, bytes + length));
       return;
     }
     if (partial_.size() + length > kMaxMessageBytes) {
@@ -248,11 +282,11 @@ void JackPorts::TakeIn(const jack_midi_data_t* bytes, size_t length, const Recei
     }
     partial_.insert(partial_.end(), bytes, bytes + length);
     if (ends) {
-      receiver(partial_);
+      receiver_(partial_);
       partial_.clear();
     }
   } catch (...) {
-    // Nothing may leave a JACK callback; the message is lost, as a device drops what it cannot
+    // Nothing may end the delivery thread; the message is lost, as a device drops what it cannot
     // take.
     partial_.clear();
   }

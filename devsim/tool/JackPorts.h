@@ -10,11 +10,13 @@
 // client's ports unguarded, and a port registered or unregistered meanwhile crashed it now and
 // then (seen in the suite, in the library's process thread).
 //
-// Messages from the host are handed to the receiver within the receiving client's cycle, and
-// what is sent meanwhile leaves in the same cycle: a connection between two audio ports of the
-// clients has the server run the receiving client first. What the device sends is read by the
-// host once: withdrawing waits until it has left, and nothing is written out before the host's
-// connection is in the cycle's graph (for a few cycles; then nobody listens and it is dropped).
+// The clients' cycles only move bytes between JACK's buffers and lock-free ring buffers: what the
+// host sends is taken in by a thread of these ports, which joins System Exclusive pieces and hands
+// whole messages to the receiver (the device, which answers there), so that nothing the device does
+// (its locks, a transcript printed to a stalled pipe) holds back the server. An answer leaves in
+// the sending client's next cycle. What the device sends is read by the host once: withdrawing
+// waits until it has left, and nothing is written out before the host's connection is in the
+// cycle's graph (for a few cycles; then nobody listens and it is dropped).
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -24,10 +26,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devsim/DevicePorts.h"
 #include "devsim/tool/CycleSlot.h"
+#include "platform/midi/common/Wakeup.h"
 
 namespace orsa::devsim {
 
@@ -53,16 +57,12 @@ class JackPorts final : public IDevicePorts {
   std::string LastError() const;
 
  private:
-  // The port the host writes, and who takes what arrives there.
-  struct HostOutput {
-    jack_port_t* port;
-    Receiver receiver;
-  };
-
   static int OnReceivingCycle(jack_nframes_t frames, void* self);
   static int OnSendingCycle(jack_nframes_t frames, void* self);
-  // Joins a System Exclusive message that comes in pieces and hands on whole messages.
-  void TakeIn(const jack_midi_data_t* bytes, size_t length, const Receiver& receiver);
+  void DeliveryLoop();
+  // Joins a System Exclusive message that comes in pieces and hands on whole messages; under
+  // receiverMutex_.
+  void TakeIn(const jack_midi_data_t* bytes, size_t length);
   void WriteOut(void* buffer, jack_nframes_t frames, bool connected);
   // Waits, within a limit, until a port of ours shows in the server's listings.
   bool Listed(jack_port_t* port) const;
@@ -71,8 +71,7 @@ class JackPorts final : public IDevicePorts {
   void WaitUntilSent();
 
   void Open(const std::string& clientName);
-  // Starts both clients' cycles, ordered by the audio connection; Deactivate stops them and waits
-  // for the cycles in progress.
+  // Starts both clients' cycles; Deactivate stops them and waits for the cycles in progress.
   bool Activate();
   void Deactivate();
   void WithdrawLocked();
@@ -80,12 +79,20 @@ class JackPorts final : public IDevicePorts {
 
   jack_client_t* sending_ = nullptr;    // carries the port the host reads
   jack_client_t* receiving_ = nullptr;  // carries the port the host writes
-  jack_port_t* orderOut_ = nullptr;     // the audio ports that order the two cycles
-  jack_port_t* orderIn_ = nullptr;
-  bool active_ = false;               // under control_
-  CycleSlot<jack_port_t> hostInput_;  // served by the sending cycle
-  CycleSlot<HostOutput> hostOutput_;  // served by the receiving cycle
-  std::vector<uint8_t> partial_;      // receiving cycle only
+  bool active_ = false;                 // under control_
+  CycleSlot<jack_port_t> hostInput_;    // served by the sending cycle
+  CycleSlot<jack_port_t> hostOutput_;   // served by the receiving cycle
+
+  // What the host sent, each event a 32-bit length and its bytes: written by the receiving cycle,
+  // read under receiverMutex_ (by the delivery thread, or by withdrawing once no cycle writes).
+  jack_ringbuffer_t* inbox_ = nullptr;
+  platform::midi::Wakeup wake_;  // of the delivery thread
+  std::atomic<bool> stopping_{false};
+  std::mutex receiverMutex_;
+  Receiver receiver_;           // while published
+  std::vector<uint8_t> event_;  // under receiverMutex_, as partial_
+  std::vector<uint8_t> partial_;
+  std::thread delivery_;
 
   // Messages for the sending cycle, each a 32-bit length, the frame time it was sent at and its
   // bytes. One reader, the cycle (or Withdraw once no cycle serves the port); writers take turns

@@ -136,6 +136,31 @@ TEST(DeviceJackPorts, WholeBlocksPassBothWaysAndAnAnswerWithinTheDeliveryLeaves)
   ports.Withdraw();
 }
 
+// What the device does with a message (its locks, a transcript printed to a stalled pipe) never
+// holds back the server: what the device sends meanwhile still reaches the host.
+TEST(DeviceJackPorts, AReceiverThatWaitsHoldsBackNeitherTheServerNorWhatTheDeviceSends) {
+  platform::ManualResetEvent entered;
+  platform::ManualResetEvent released;
+  JackPorts ports(kClient);
+  ports.Publish(kNames, [&](Bytes) {
+    entered.Set();
+    released.WaitFor(kTimeoutMs * 3);
+  });
+  auto driver = platform::midi::CreateJackDriver();
+  {
+    HostConnection host = Connect(*driver);
+    ASSERT_EQ(host.Send(Block(1)), platform::midi::kNoError);
+    ASSERT_TRUE(entered.WaitFor(kTimeoutMs));
+    const Bytes fromDevice = Block(2);
+    ports.Send(fromDevice);
+    EXPECT_TRUE(host.arrived.WaitFor(kTimeoutMs));
+    EXPECT_EQ(host.Received(), std::vector<Bytes>{fromDevice});
+    released.Set();
+  }
+  ports.Withdraw();
+  EXPECT_EQ(ports.LastError(), "");
+}
+
 TEST(DeviceJackPorts, PublishingAndWithdrawingWithMessagesInFlightBothWaysLeavesThemWhole) {
   Inbox inbox;  // outlives the ports, whose cycle may still be handing it a message
   JackPorts ports(kClient);
