@@ -6,8 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/RealTimeDispatcher.h"
 #include "platform/midi/DefaultDriver.h"
 #include "platform/midi/ForwardingDriver.h"
+#include "platform/midi/common/AnswerWatch.h"
 #ifdef ORSA_HAVE_RTMIDI
 #include "platform/midi/rtmidi/RtMidiDriver.h"
 #endif
@@ -28,6 +30,9 @@ struct Selection {
 constexpr char kAlsaName[] = "the ALSA sequencer";
 constexpr char kJackName[] = "JACK";
 constexpr char kNoJackServer[] = "no JACK server is running";
+constexpr char kJackDoesNotAnswer[] = "The JACK server does not answer.";
+
+using Watch = std::shared_ptr<AnswerWatch>;
 
 #ifndef ORSA_HAVE_RTMIDI
 // A build without the ALSA backend: the sequencer is never there.
@@ -52,19 +57,21 @@ std::string AlsaProblem(const AlsaOpening& alsa) {
                       : "there is no ALSA sequencer (" + alsa.problem + ")";
 }
 
-std::shared_ptr<IMidiDriver> TryJack(bool onlyWhenRunning) {
+std::shared_ptr<IMidiDriver> TryJack(bool onlyWhenRunning, const Watch& watch) {
 #ifdef ORSA_HAVE_JACK
-  if (!onlyWhenRunning || JackServerRunning()) return CreateJackDriver();
+  if (!onlyWhenRunning || JackServerRunning(watch.get())) return CreateJackDriver(watch);
 #else
   (void)onlyWhenRunning;
+  (void)watch;
 #endif
   return nullptr;
 }
 
-bool JackAnswers() {
+bool JackAnswers(const Watch& watch) {
 #ifdef ORSA_HAVE_JACK
-  return JackServerRunning();
+  return JackServerRunning(watch.get());
 #else
+  (void)watch;
   return false;
 #endif
 }
@@ -74,34 +81,45 @@ std::string Sentence(std::string text) {
   return text + ".";
 }
 
-Selection SelectAlsa() {
+Selection SelectAlsa(const Watch&) {
   AlsaOpening alsa = TryAlsa();
   if (alsa.driver) return {std::move(alsa.driver), {}, kAlsaName};
   return {nullptr, Sentence(AlsaProblem(alsa)), kAlsaName};
 }
 
-Selection SelectJack() {
+Selection SelectJack(const Watch& watch) {
   // The driver waits for a server by itself; the user hears once that none answers yet.
-  return {TryJack(false), JackAnswers() ? "" : Sentence(kNoJackServer), kJackName};
+  return {TryJack(false, watch), JackAnswers(watch) ? "" : Sentence(kNoJackServer), kJackName};
 }
 
-Selection SelectFirstServing() {
+Selection SelectFirstServing(const Watch& watch) {
   AlsaOpening alsa = TryAlsa();
   if (alsa.driver) return {std::move(alsa.driver), {}, kAlsaName};
   // A sequencer that is there but refuses us is worth a word; a system without one is not.
   const std::string passedOver =
       alsa.present ? Sentence(AlsaProblem(alsa)) + " Using JACK instead." : "";
-  if (auto jack = TryJack(true)) return {std::move(jack), passedOver, kJackName};
+  if (auto jack = TryJack(true, watch)) return {std::move(jack), passedOver, kJackName};
   return {nullptr,
           Sentence("No MIDI system can be used: " + AlsaProblem(alsa) + ", and " + kNoJackServer),
           {}};
 }
 
-// Asks for its backend at each listing until one serves, then stays with it.
+using Selector = Selection (*)(const Watch&);
+
+// Asks for its backend at each listing until one serves, then stays with it. A call into JACK that
+// does not return is said, once for each stall, from the watch's scheduler.
 class SelectingDriver final : public ForwardingDriver {
  public:
-  SelectingDriver(std::function<Selection()> select, SystemNotice notice)
-      : select_(std::move(select)), notice_(std::move(notice)) {}
+  SelectingDriver(Selector select, SystemNotice notice, IScheduler* watchScheduler)
+      : select_(select), notice_(std::move(notice)) {
+    if (watchScheduler == nullptr) {
+      ownScheduler_ = std::make_unique<RealTimeDispatcher>();
+      watchScheduler = ownScheduler_.get();
+    }
+    watch_ = std::make_shared<AnswerWatch>(*watchScheduler, kJackAnswerLimit, [notice = notice_] {
+      if (notice) notice(kJackDoesNotAnswer);
+    });
+  }
 
   void CloseForExit() override {
     std::shared_ptr<IMidiDriver> selected;
@@ -131,7 +149,7 @@ class SelectingDriver final : public ForwardingDriver {
  private:
   // Chooses if it can; returns what is to be said of it, said once each.
   std::string Select() {
-    Selection selection = select_();
+    Selection selection = select_(watch_);
     selected_ = std::move(selection.driver);
     if (!selected_) {
       if (saidNone_) return {};
@@ -143,8 +161,11 @@ class SelectingDriver final : public ForwardingDriver {
     return saidNone_ ? Sentence("Using " + selection.name) : "";
   }
 
-  const std::function<Selection()> select_;
+  const Selector select_;
   const SystemNotice notice_;
+  // Before the backend, which calls into the system under the watch.
+  std::unique_ptr<RealTimeDispatcher> ownScheduler_;
+  Watch watch_;
   const std::shared_ptr<IMidiDriver> none_ = CreateNullDriver();
   std::mutex mutex_;
   std::shared_ptr<IMidiDriver> selected_;
@@ -154,16 +175,17 @@ class SelectingDriver final : public ForwardingDriver {
 
 }  // namespace
 
-std::shared_ptr<IMidiDriver> CreateSystemMidiDriver(SystemMidiApi api, SystemNotice notice) {
+std::shared_ptr<IMidiDriver> CreateSystemMidiDriver(SystemMidiApi api, SystemNotice notice,
+                                                    IScheduler* watchScheduler) {
   switch (api) {
     case SystemMidiApi::kAlsa:
-      return std::make_shared<SelectingDriver>(&SelectAlsa, std::move(notice));
+      return std::make_shared<SelectingDriver>(&SelectAlsa, std::move(notice), watchScheduler);
     case SystemMidiApi::kJack:
-      return std::make_shared<SelectingDriver>(&SelectJack, std::move(notice));
+      return std::make_shared<SelectingDriver>(&SelectJack, std::move(notice), watchScheduler);
     case SystemMidiApi::kAuto:
       break;
   }
-  return std::make_shared<SelectingDriver>(&SelectFirstServing, std::move(notice));
+  return std::make_shared<SelectingDriver>(&SelectFirstServing, std::move(notice), watchScheduler);
 }
 
 }  // namespace orsa::platform::midi

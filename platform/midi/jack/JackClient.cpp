@@ -42,19 +42,26 @@ void JackClient::SilenceLibrary() {
   });
 }
 
-std::shared_ptr<JackClient> JackClient::Open(const std::string& name) {
+std::shared_ptr<JackClient> JackClient::Open(const std::string& name,
+                                             std::shared_ptr<AnswerWatch> watch) {
   SilenceLibrary();
   jack_status_t status{};
-  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  jack_client_t* client = nullptr;
+  {
+    const AnswerWatch::Call call = AnswerWatch::Enter(watch.get());
+    client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  }
   if (client == nullptr) return nullptr;
-  std::shared_ptr<JackClient> opened(new JackClient(client));
+  std::shared_ptr<JackClient> opened(new JackClient(client, std::move(watch)));
   jack_set_process_callback(client, &JackClient::OnProcess, opened.get());
   jack_on_shutdown(client, &JackClient::OnShutdown, opened.get());
   return opened;
 }
 
-JackClient::JackClient(jack_client_t* client)
-    : client_(client), prefix_(std::string(jack_get_client_name(client)) + ":") {}
+JackClient::JackClient(jack_client_t* client, std::shared_ptr<AnswerWatch> watch)
+    : client_(client),
+      watch_(std::move(watch)),
+      prefix_(std::string(jack_get_client_name(client)) + ":") {}
 
 JackClient::~JackClient() {
   Close();
@@ -65,6 +72,7 @@ void JackClient::Close() {
   if (client_ == nullptr) return;
   alive_.store(false, std::memory_order_release);
   // Closing deactivates first, which waits for the cycle in progress: after it no callback runs.
+  const AnswerWatch::Call call = Watched();
   jack_client_close(client_);
   client_ = nullptr;
 }
@@ -74,6 +82,7 @@ std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags,
   std::vector<ListedPort<std::string>> listed;
   std::shared_lock lock(use_);
   if (client_ == nullptr || !Alive()) return listed;
+  const AnswerWatch::Call call = Watched();
   const PortNames ports{jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)};
   if (ports.names == nullptr) return listed;
   for (const char** name = ports.names; *name != nullptr; ++name) {
@@ -89,6 +98,7 @@ std::vector<ListedPort<std::string>> JackClient::List(unsigned long flags,
 jack_port_t* JackClient::Register(const std::string& baseName, unsigned long flags) {
   std::shared_lock lock(use_);
   if (client_ == nullptr || !Alive()) return nullptr;
+  const AnswerWatch::Call call = Watched();
   // JACK refuses a name already taken in this client; the next one is tried then.
   for (int n = 1; n <= kMaxPortsOfOneName; ++n) {
     const std::string name = n == 1 ? baseName : baseName + "-" + std::to_string(n);
@@ -101,6 +111,7 @@ jack_port_t* JackClient::Register(const std::string& baseName, unsigned long fla
 void JackClient::Unregister(jack_port_t* port) {
   std::shared_lock lock(use_);
   if (client_ == nullptr || port == nullptr || !Alive()) return;
+  const AnswerWatch::Call call = Watched();
   jack_port_unregister(client_, port);
 }
 
@@ -126,6 +137,7 @@ bool JackClient::Has(const std::string& fullName) {
 bool JackClient::Connect(jack_port_t* ours, const std::string& theirs, bool oursIsSource) {
   std::shared_lock lock(use_);
   if (client_ == nullptr || ours == nullptr || !Alive()) return false;
+  const AnswerWatch::Call call = Watched();
   const char* own = jack_port_name(ours);
   const int result = oursIsSource ? jack_connect(client_, own, theirs.c_str())
                                   : jack_connect(client_, theirs.c_str(), own);
@@ -140,6 +152,7 @@ bool JackClient::Attach(JackEndpoint* endpoint) {
   free->store(endpoint);
   if (attached_++ > 0) return true;
   std::shared_lock use(use_);
+  const AnswerWatch::Call call = Watched();
   if (client_ != nullptr && Alive()) jack_activate(client_);
   return true;
 }
@@ -157,6 +170,7 @@ void JackClient::Detach(JackEndpoint* endpoint) {
   // Waits for the cycle in progress; the process callback never waits for this thread.
   std::shared_lock use(use_);
   if (client_ != nullptr && Alive()) {
+    const AnswerWatch::Call call = Watched();
     jack_deactivate(client_);
   } else {
     AwaitCycleEnd();

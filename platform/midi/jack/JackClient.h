@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/common/AnswerWatch.h"
 #include "platform/midi/common/PortListing.h"
 
 namespace orsa::platform::midi {
@@ -37,8 +38,10 @@ class JackClient {
   // Turns off the library's own printing of failures, which the driver reports as results.
   static void SilenceLibrary();
 
-  // Null when no server answers; never starts one.
-  static std::shared_ptr<JackClient> Open(const std::string& name);
+  // Null when no server answers; never starts one. Every call into the server is watched by
+  // `watch`, when there is one.
+  static std::shared_ptr<JackClient> Open(const std::string& name,
+                                          std::shared_ptr<AnswerWatch> watch = nullptr);
   ~JackClient();
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
@@ -80,13 +83,15 @@ class JackClient {
   void Close();
 
  private:
-  explicit JackClient(jack_client_t* client);
+  JackClient(jack_client_t* client, std::shared_ptr<AnswerWatch> watch);
+  AnswerWatch::Call Watched() { return AnswerWatch::Enter(watch_.get()); }
   static int OnProcess(jack_nframes_t frames, void* self);
   static void OnShutdown(void* self);
 
   // Held shared around every call into JACK made with the client, exclusively to close it.
   std::shared_mutex use_;
   jack_client_t* client_;
+  const std::shared_ptr<AnswerWatch> watch_;
   const std::string prefix_;
   std::atomic<bool> alive_{true};
 

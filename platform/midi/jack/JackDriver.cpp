@@ -26,6 +26,7 @@ constexpr const char* kOutputPortName = "out";
 
 class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std::string> {
  public:
+  explicit JackDriver(std::shared_ptr<AnswerWatch> watch) : watch_(std::move(watch)) {}
   ~JackDriver() override { ReleaseAll(); }
 
   MidiResult OpenInput(MidiInHandle* port, uint32_t id, MidiInProc callback,
@@ -94,7 +95,8 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
       // Clients whose server went away live on only in the ports still open on them.
       clients_ = {};
     }
-    ClientPair opened{JackClient::Open(kReceiveClientName), JackClient::Open(kSendClientName)};
+    ClientPair opened{JackClient::Open(kReceiveClientName, watch_),
+                      JackClient::Open(kSendClientName, watch_)};
     std::lock_guard lock(clientMutex_);
     if (!closedForExit_ && !clients_.Alive() && opened.Alive()) clients_ = opened;
     if (clients_.receive != opened.receive) {
@@ -122,6 +124,7 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
     return listed;
   }
 
+  const std::shared_ptr<AnswerWatch> watch_;
   std::mutex clientMutex_;
   ClientPair clients_;
   bool closedForExit_ = false;
@@ -129,12 +132,13 @@ class JackDriver final : public WholeMessageDriver<JackInPort, JackOutPort, std:
 
 }  // namespace
 
-std::shared_ptr<IMidiDriver> CreateJackDriver() {
-  return std::make_shared<JackDriver>();
+std::shared_ptr<IMidiDriver> CreateJackDriver(std::shared_ptr<AnswerWatch> watch) {
+  return std::make_shared<JackDriver>(std::move(watch));
 }
 
-bool JackServerRunning() {
+bool JackServerRunning(AnswerWatch* watch) {
   JackClient::SilenceLibrary();
+  const AnswerWatch::Call call = AnswerWatch::Enter(watch);
   jack_status_t status{};
   jack_client_t* client = jack_client_open(kProbeClientName, JackNoStartServer, &status);
   if (client == nullptr) return false;

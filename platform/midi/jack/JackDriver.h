@@ -9,13 +9,15 @@
 #include <memory>
 
 #include "platform/midi/MidiDriver.h"
+#include "platform/midi/common/AnswerWatch.h"
 
 namespace orsa::platform::midi {
 
 // Never fails: while no server answers, the driver lists no ports and asks again at each listing.
-std::shared_ptr<IMidiDriver> CreateJackDriver();
+// Its calls into the server are watched by `watch`, when there is one.
+std::shared_ptr<IMidiDriver> CreateJackDriver(std::shared_ptr<AnswerWatch> watch = nullptr);
 
 // Whether a JACK server answers now; never starts one.
-bool JackServerRunning();
+bool JackServerRunning(AnswerWatch* watch = nullptr);
 
 }  // namespace orsa::platform::midi
