@@ -138,8 +138,10 @@ void ClaimDevicePortPair(const DevicePortPair& pair) {
   if (claim && !claim(pair)) Raise(error::kDeviceInUse);
 }
 
-void RememberOpenedPair(const DevicePortPair& pair, const std::vector<DevicePortPair>& listed) {
-  std::vector<std::wstring> others;
+void RememberOpenedPair(const DevicePortPair& pair, const std::vector<DevicePortPair>& listed,
+                        const std::vector<std::wstring>& leftOut) {
+  // Inputs left out for want of their output are other units' ports, whatever their name.
+  std::vector<std::wstring> others = leftOut;
   for (const DevicePortPair& other : listed) {
     if (other.name != pair.name) continue;
     // Pairs that could not be told apart share their output with this one.

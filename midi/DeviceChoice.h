@@ -34,8 +34,9 @@ struct DevicePortPair {
 
 // Every pair the discovery rules accept, in input order: each input holding the device marker,
 // with an output of exactly its name (when several outputs have that name, the one the MIDI
-// system shows to belong to the same unit).
-std::vector<DevicePortPair> ListDevicePortPairs();
+// system shows to belong to the same unit). An input whose unit's output is not listed while other
+// units of its name are told apart has no pair; `leftOut`, when given, receives its full name.
+std::vector<DevicePortPair> ListDevicePortPairs(std::vector<std::wstring>* leftOut = nullptr);
 
 struct DeviceChoice {
   enum class Kind { kFirst, kPosition, kName };

@@ -16,14 +16,15 @@ void CloseDevicePorts() {
 
 bool FindAndOpenDevice(InputHandler handler, void* context) {
   CloseDevicePorts();
-  const std::vector<DevicePortPair> listed = ListDevicePortPairs();
+  std::vector<std::wstring> leftOut;
+  const std::vector<DevicePortPair> listed = ListDevicePortPairs(&leftOut);
   const std::optional<DevicePortPair> pair = SelectDevicePortPair(listed);
   if (!pair) return false;
   ClaimDevicePortPair(*pair);
   CMidiPortManager& ports = MidiPortManager();
   ports.StartInputPort(pair->input, handler, context);
   ports.OpenOutputPort(pair->output);
-  RememberOpenedPair(*pair, listed);
+  RememberOpenedPair(*pair, listed, leftOut);
   return true;
 }
 

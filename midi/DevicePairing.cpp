@@ -42,7 +42,8 @@ DevicePortPair MakePair(const std::vector<ListedMidiPort>& inputs,
 }  // namespace
 
 std::vector<DevicePortPair> PairDevicePorts(const std::vector<ListedMidiPort>& inputs,
-                                            const std::vector<ListedMidiPort>& outputs) {
+                                            const std::vector<ListedMidiPort>& outputs,
+                                            std::vector<std::wstring>* leftOut) {
   // Inputs holding the marker, and outputs of their names, in listing order, by name.
   std::map<std::wstring, std::vector<uint32_t>> inputsByName;
   for (uint32_t i = 0; i < inputs.size(); ++i) {
@@ -74,7 +75,10 @@ std::vector<DevicePortPair> PairDevicePorts(const std::vector<ListedMidiPort>& i
     });
     for (size_t k = 0; k < ofInput.size(); ++k) {
       const std::optional<uint32_t> output = chosen[k].output;
-      if (keysTell && !output && !chosen[k].several) continue;
+      if (keysTell && !output && !chosen[k].several) {
+        if (leftOut != nullptr) leftOut->push_back(inputs[ofInput[k]].identity.fullName);
+        continue;
+      }
       // An input is paired for certain when its key names one output that no other input's key
       // names too. Otherwise it goes with the lowest output of its name, as a single unit's does,
       // and that pair is never opened on purpose.
@@ -91,13 +95,13 @@ std::vector<DevicePortPair> PairDevicePorts(const std::vector<ListedMidiPort>& i
   return pairs;
 }
 
-std::vector<DevicePortPair> ListDevicePortPairs() {
+std::vector<DevicePortPair> ListDevicePortPairs(std::vector<std::wstring>* leftOut) {
   CMidiPortManager& ports = MidiPortManager();
   std::vector<ListedMidiPort> inputs;
   std::vector<ListedMidiPort> outputs;
   ports.EnumerateInputPorts(inputs);
   ports.EnumerateOutputPorts(outputs);
-  return PairDevicePorts(inputs, outputs);
+  return PairDevicePorts(inputs, outputs, leftOut);
 }
 
 }  // namespace orsa

@@ -229,10 +229,12 @@ TEST_F(DeviceChoiceFixture, AUnitNamedExactlyOpensWhileTheOtherUnitsOutputIsGone
     SCOPED_TRACE(ours.key);
     ForgetChosenDevice();
     Connect({others, ours}, {ours});
+    ChooseDevice({Kind::kName, 0, Identity(others, L" out").fullName});
+    EXPECT_EQ(Search(), kNotFound);
     ChooseDevice({Kind::kName, 0, Identity(ours, L" out").fullName});
     EXPECT_EQ(Search(), Opened(1, 0));
-    ForgetChosenDevice();
-    ChooseDevice({Kind::kName, 0, Identity(others, L" out").fullName});
+    // Ours restarts while the other unit's ports are all back: that unit is never taken for it.
+    Connect({others}, {others});
     EXPECT_EQ(Search(), kNotFound);
   }
 }
