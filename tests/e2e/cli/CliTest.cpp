@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "platform/session/SessionReader.h"
+#include "tests/common/jack/StalledServer.h"
 #include "tests/common/process/ChildProcess.h"
 #include "tests/e2e/cli/StateHome.h"
 
@@ -100,6 +101,24 @@ TEST(UpdaterCli, ASecondTerminalUpdaterRunsBesideTheFirst) {
     EXPECT_EQ(second.Wait(kShortLimit), 10) << second.Output();
   }
   std::filesystem::remove_all(shared);
+}
+
+// A JACK server that stops answering is said while the search stays in it, once; --wait still
+// ends the run.
+TEST(UpdaterCli, AJackServerThatDoesNotAnswerIsSaidAndTheWaitStillEndsTheRun) {
+  StalledServer server;
+  ASSERT_TRUE(server.Ready());
+  ChildProcess cli(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--json", "--wait", "7"});
+  EXPECT_EQ(cli.Wait(kShortLimit), 4) << cli.Output();
+  const auto& lines = cli.Lines();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) {
+                      return WithoutTimestamp(line) ==
+                             R"({"type":"message","text":"The JACK server does not answer."})";
+                    }),
+      1)
+      << cli.Output();
 }
 
 TEST(UpdaterCli, WithoutATerminalToAskItSaysSoAndHowToUpdate) {
