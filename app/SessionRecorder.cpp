@@ -12,6 +12,9 @@ namespace ps = platform::session;
 namespace {
 
 constexpr uint8_t kSysExStart = 0xF0;
+// How long Finish waits for the writers to write what they still hold: a writer held for good
+// (a trace into a pipe nobody reads) must not hold the program's end.
+constexpr std::chrono::seconds kFinishGrace{2};
 
 // The names in `from` that `than` lacks, each as often as it is missing (two devices of one model
 // share a name). Both sorted.
@@ -25,22 +28,41 @@ std::vector<std::string> Missing(const std::vector<std::string>& from,
 
 }  // namespace
 
-SessionRecorder::SessionRecorder(std::shared_ptr<pm::IMidiDriver> inner, Writers writers, Now now)
-    : inner_(std::move(inner)),
-      now_(std::move(now)),
-      start_(now_()),
-      writers_(std::move(writers)) {}
+SessionRecorder::SessionRecorder(std::shared_ptr<pm::IMidiDriver> inner, Writers writers, Now now,
+                                 Trouble trouble)
+    : inner_(std::move(inner)), now_(std::move(now)), start_(now_()) {
+  for (auto& writer : writers)
+    writers_.push_back(std::make_unique<ps::QueuedWriter>(std::move(writer), trouble));
+}
 
 SessionRecorder::~SessionRecorder() {
   Finish();
 }
 
 void SessionRecorder::Finish() {
+  int64_t micros = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_) return;
+    finished_ = true;
+    micros = MicrosLocked();
+  }
+  // Waited for without the lock: a recording thread never waits on the writers.
+  const auto deadline = std::chrono::steady_clock::now() + kFinishGrace;
+  std::vector<WriterOutcome> outcomes;
+  for (const auto& writer : writers_) {
+    const bool complete = writer->End(micros, deadline);
+    // A writer still held may hold its file's lock too: what it last met is not asked.
+    outcomes.push_back({writer->Name(), writer->Dropped(),
+                        complete ? writer->Failure() : std::string(), complete});
+  }
   std::lock_guard lock(mutex_);
-  if (finished_) return;
-  finished_ = true;
-  const int64_t micros = MicrosLocked();
-  for (const auto& writer : writers_) writer->End(micros);
+  outcomes_ = std::move(outcomes);
+}
+
+std::vector<SessionRecorder::WriterOutcome> SessionRecorder::Outcomes() const {
+  std::lock_guard lock(mutex_);
+  return outcomes_;
 }
 
 int64_t SessionRecorder::MicrosLocked() const {

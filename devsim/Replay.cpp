@@ -54,6 +54,11 @@ std::string Seconds(platform::Millis millis) {
 
 void CheckReplayable(const platform::session::Session& session) {
   for (const SessionEvent& event : session.events) {
+    if (event.kind == EventKind::kLost) {
+      throw platform::session::SessionError(
+          event.line, "the recording lost " + std::to_string(event.lost) +
+                          " events here, so the device's side cannot be played back");
+    }
     if (event.kind == EventKind::kFromDevice && event.block) {
       throw platform::session::SessionError(
           event.line, "a message from the device recorded as a block summary cannot be sent");
@@ -115,6 +120,22 @@ void ReplayPlayer::Begin() {
 }
 
 void ReplayPlayer::PlayNext() {
+  // An event done at once (a port the host already holds, a message already in the inbox) asks
+  // for the next from inside Play: the loop takes it, so that a recording of any length plays
+  // in constant stack depth.
+  if (playing_) {
+    playAgain_ = true;
+    return;
+  }
+  playing_ = true;
+  do {
+    playAgain_ = false;
+    PlayOne();
+  } while (playAgain_ && !ended_);
+  playing_ = false;
+}
+
+void ReplayPlayer::PlayOne() {
   while (next_ < session_.events.size() && !Concerns(session_.events[next_])) ++next_;
   if (next_ == session_.events.size()) {
     lingering_ = true;
@@ -198,6 +219,7 @@ void ReplayPlayer::Play(const SessionEvent& event) {
       break;
     }
     case EventKind::kEnd:
+    case EventKind::kLost:
       Done();
       break;
   }
@@ -312,6 +334,7 @@ bool ReplayPlayer::Concerns(const SessionEvent& event) const {
     case EventKind::kPortClosed:
       return readPorts_.contains(event.port);
     case EventKind::kEnd:
+    case EventKind::kLost:
       return false;
   }
   return false;

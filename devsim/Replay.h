@@ -72,7 +72,9 @@ class ReplayPlayer : public std::enable_shared_from_this<ReplayPlayer> {
 
   // All of these run on the scheduler's thread.
   void Begin();
+  // Plays events until one has to wait; never re-entered.
   void PlayNext();
+  void PlayOne();
   void Play(const platform::session::SessionEvent& event);
   void Done();
   // Polls the ports until the host is (or is no longer) listening, for at most `left`; then
@@ -111,6 +113,8 @@ class ReplayPlayer : public std::enable_shared_from_this<ReplayPlayer> {
   bool published_ = false;
   bool hostOpened_ = false;  // the recording has the host hold the port it reads
   bool ended_ = false;
+  bool playing_ = false;      // inside PlayNext's loop
+  bool playAgain_ = false;    // an event was done inside it: the loop plays the next
   std::vector<Bytes> inbox_;  // host messages not yet compared
 
   mutable std::mutex outcomeMutex_;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<IReport> report =
       SealedAtExit(options.json ? CreateJsonReport() : CreateTextReport(OutputIsTerminal()));
   ProgramExit programExit(*report);
-  programExit.BeforeExitLine([&](int status) { recording.End(status, *report); });
+  programExit.BeforeExitLine([&](int status) { return recording.End(status, *report); });
 
   std::unique_ptr<BuiltInDevice> bench;
   std::shared_ptr<platform::midi::IMidiDriver> driver;
@@ -129,7 +129,17 @@ int main(int argc, char** argv) {
     driver = CreateSystemMidiDriver(options.midiApi,
                                     [&out = *report](const std::string& text) { out.Note(text); });
   }
-  driver = recording.Wrap(std::move(driver), options, options.simulate.value_or('\0'));
+  // A writer's trouble is the user's to know: with --json a note, else a line of its own on
+  // standard error, apart from what standard output carries.
+  const SessionRecording::Say note = [&out = *report](const std::string& text) { out.Note(text); };
+  SessionRecording::Say say = note;
+  if (!options.json) {
+    say = [](const std::string& text) {
+      std::fprintf(stderr, "orsa-updater-cli: %s\n", text.c_str());
+      std::fflush(stderr);
+    };
+  }
+  driver = recording.Wrap(std::move(driver), options, options.simulate.value_or('\0'), say, note);
   platform::midi::SetDriver(std::move(driver));
   // Ending on Ctrl+C closes the driver's clients, so it is watched for once the driver is in place.
   Interrupts::Watch(*report, programExit);

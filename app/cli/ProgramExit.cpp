@@ -29,14 +29,14 @@ ProgramExit::~ProgramExit() {
   if (graceWatch_.joinable()) graceWatch_.join();
 }
 
-void ProgramExit::BeforeExitLine(std::function<void(int)> hook) {
+void ProgramExit::BeforeExitLine(std::function<int(int)> hook) {
   beforeExitLine_ = std::move(hook);
 }
 
 void ProgramExit::StartGrace(int status) {
   std::lock_guard lock(mutex_);
   if (ending_ || graceWatch_.joinable()) return;
-  graceWatch_ = std::thread([this, status] {
+  graceWatch_ = std::thread([this, status]() mutable {
     {
       std::unique_lock lock(mutex_);
       if (claimed_.wait_for(lock, kClosingGrace, [this] { return ending_; })) return;
@@ -70,8 +70,8 @@ bool ProgramExit::Claim() {
   return true;
 }
 
-bool ProgramExit::Finish(int status, ExitLine line) {
-  if (beforeExitLine_) beforeExitLine_(status);
+bool ProgramExit::Finish(int& status, ExitLine line) {
+  if (beforeExitLine_) status = beforeExitLine_(status);
   if (line == ExitLine::kWritten) report_.Exit(status);
   std::fflush(nullptr);
   return CloseMidiClientsForExit();

@@ -28,8 +28,8 @@ class ProgramExit {
   ProgramExit& operator=(const ProgramExit&) = delete;
 
   // Called with the status just before the exit line (or where it would be), on whichever path
-  // ends the process.
-  void BeforeExitLine(std::function<void(int status)> hook);
+  // ends the process; returns the status to end with.
+  void BeforeExitLine(std::function<int(int status)> hook);
 
   // The window has begun to close, for the program to end with `status`. Should the orderly end
   // not follow within a grace of a few seconds, the process ends from here with that status.
@@ -49,11 +49,11 @@ class ProgramExit {
   // True for the one caller that goes on to end the process.
   bool Claim();
   // The report's exit line, then the MIDI clients closed within their deadline; false when they
-  // were not.
-  bool Finish(int status, ExitLine line);
+  // were not. `status` becomes the one to end with.
+  bool Finish(int& status, ExitLine line);
 
   IReport& report_;
-  std::function<void(int)> beforeExitLine_;
+  std::function<int(int)> beforeExitLine_;
   std::mutex mutex_;
   std::condition_variable claimed_;
   bool ending_ = false;

@@ -20,6 +20,7 @@ namespace ps = platform::session;
 namespace {
 
 constexpr char kProgram[] = "orsa-updater-cli";
+constexpr char kTraceName[] = "the trace on standard error";
 // Room for the longest line with its break, so that each reaches standard error whole.
 constexpr size_t kTraceBuffer = ps::kMaxLineLength + 2;
 
@@ -49,6 +50,7 @@ bool EndsInError(int status) {
 
 bool SessionRecording::OpenRecord(const Options& options, std::string& error) {
   if (!options.record) return true;
+  recordPath_ = *options.record;
   record_ = ps::CreatePrivateFile(*options.record, error);
   return record_ != nullptr;
 }
@@ -65,33 +67,68 @@ void SessionRecording::OpenRunLog() {
 }
 
 std::shared_ptr<platform::midi::IMidiDriver> SessionRecording::Wrap(
-    std::shared_ptr<platform::midi::IMidiDriver> driver, const Options& options, char model) {
+    std::shared_ptr<platform::midi::IMidiDriver> driver, const Options& options, char model,
+    Say say, Say sayBeside) {
   const ps::SessionHeader header{std::string(kProgram) + " " + kProjectVersion,
                                  model == '\0' ? std::string() : std::string(1, model)};
   SessionRecorder::Writers writers;
+  const auto add = [&](std::unique_ptr<ps::SessionWriter> writer, std::string name) {
+    writer->SetName(std::move(name));
+    writers.push_back(std::move(writer));
+  };
   if (options.trace) {
     if (ps::FilePtr trace = TraceStream())
-      writers.push_back(std::make_unique<ps::SessionWriter>(std::move(trace), header));
+      add(std::make_unique<ps::SessionWriter>(std::move(trace), header), kTraceName);
     else
-      writers.push_back(std::make_unique<ps::SessionWriter>(stderr, header));
+      add(std::make_unique<ps::SessionWriter>(stderr, header), kTraceName);
   }
   if (record_) {
-    writers.push_back(std::make_unique<ps::SessionWriter>(
-        std::move(record_), header, options.recordFull, &protocol::BulkDumpBlockNumber));
+    add(std::make_unique<ps::SessionWriter>(std::move(record_), header, options.recordFull,
+                                            &protocol::BulkDumpBlockNumber),
+        recordName_ = "the recording " + recordPath_.string());
   }
   if (runLogFile_) {
-    writers.push_back(std::make_unique<ps::SessionWriter>(std::move(runLogFile_), header, false,
-                                                          &protocol::BulkDumpBlockNumber));
+    add(std::make_unique<ps::SessionWriter>(std::move(runLogFile_), header, false,
+                                            &protocol::BulkDumpBlockNumber),
+        "the session log " + runLog_.string());
   }
   if (writers.empty()) return driver;
-  recorder_ = std::make_shared<SessionRecorder>(std::move(driver), std::move(writers));
+  say_ = std::move(say);
+  sayBeside_ = std::move(sayBeside);
+  recorder_ = std::make_shared<SessionRecorder>(
+      std::move(driver), std::move(writers), &std::chrono::steady_clock::now,
+      [say = say_, beside = sayBeside_](const ps::SessionWriter& writer, ps::WriterTrouble trouble,
+                                        const std::string& reason) {
+        const Say& to = writer.Name() == kTraceName ? beside : say;
+        if (trouble == ps::WriterTrouble::kWriteFailed)
+          to("Cannot write " + writer.Name() + ": " + reason + ".");
+        else
+          to("Events are dropped from " + writer.Name() + ": it is not written fast enough.");
+      });
   return recorder_;
 }
 
-void SessionRecording::End(int status, IReport& report) {
+void SessionRecording::SayOf(const std::string& writer, const std::string& text) const {
+  (writer == kTraceName ? sayBeside_ : say_)(text);
+}
+
+int SessionRecording::End(int status, IReport& report) {
   if (EndsInError(status) && !runLog_.empty())
     report.Note("The session log is in " + runLog_.string());
-  if (recorder_) recorder_->Finish();
+  if (!recorder_) return status;
+  recorder_->Finish();
+  bool recordWhole = true;
+  for (const SessionRecorder::WriterOutcome& writer : recorder_->Outcomes()) {
+    if (writer.dropped > 0)
+      SayOf(writer.name, std::to_string(writer.dropped) + " events were dropped from " +
+                             writer.name + ", which is not written fast enough; it says where.");
+    if (!writer.complete)
+      SayOf(writer.name, "Not all of " + writer.name + " was written: its writing is held up.");
+    const bool whole = writer.dropped == 0 && writer.complete && writer.failure.empty();
+    if (writer.name == recordName_) recordWhole = recordWhole && whole;
+  }
+  const bool didAllAsked = status == kStatusDone || status == kStatusUpdateAvailable;
+  return didAllAsked && !recordWhole ? kStatusError : status;
 }
 
 }  // namespace orsa::cli

@@ -26,7 +26,7 @@ struct KindName {
   EventKind kind;
   const char* text;
 };
-constexpr std::array<KindName, 7> kKindNames{{
+constexpr std::array<KindName, 8> kKindNames{{
     {EventKind::kToDevice, "->"},
     {EventKind::kFromDevice, "<-"},
     {EventKind::kPortAppeared, "+"},
@@ -34,6 +34,7 @@ constexpr std::array<KindName, 7> kKindNames{{
     {EventKind::kPortOpened, "open"},
     {EventKind::kPortClosed, "close"},
     {EventKind::kEnd, "end"},
+    {EventKind::kLost, "lost"},
 }};
 
 bool NeedsEscape(unsigned char c) {
@@ -214,6 +215,7 @@ std::string FormatHeader(const SessionHeader& header) {
 std::string FormatEvent(const SessionEvent& event) {
   std::string line = std::to_string(event.micros) + kSeparator + KindText(event.kind);
   if (event.kind == EventKind::kEnd) return line;
+  if (event.kind == EventKind::kLost) return line + kSeparator + std::to_string(event.lost);
   line += kSeparator + Escaped(event.port);
   if (!event.IsMessage()) return line;
   line += kSeparator;
@@ -269,6 +271,11 @@ SessionEvent ParseEvent(std::string_view text, size_t line) {
                                  std::to_string(expected) + " fields, this one " +
                                  std::to_string(fields.size()));
   if (event.kind == EventKind::kEnd) return event;
+  if (event.kind == EventKind::kLost) {
+    if (!ParseDecimal(fields[2], event.lost, kMaxTimeDigits) || event.lost == 0)
+      throw SessionError(line, "a \"lost\" line gives no count of events");
+    return event;
+  }
   if (fields[2].empty()) throw SessionError(line, "the port has no name");
   event.port = Unescaped(fields[2], line, "port name");
   if (!event.IsMessage()) return event;

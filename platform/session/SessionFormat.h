@@ -11,7 +11,8 @@
 //
 // Kinds: "->" a message from the host to the device, "<-" one from the device to the host, "+" a
 // port appeared, "-" a port vanished, "open" and "close" the host opened or closed a port, "end"
-// the recording ended in order. A message is its bytes in hex ("F0 43 ... F7"), or, for a firmware
+// the recording ended in order, "lost" the writer dropped that many events here because it could
+// not keep up. A message is its bytes in hex ("F0 43 ... F7"), or, for a firmware
 // block recorded without its data, "block=N length=N checksum=XXXXXXXX" (the checksum is the
 // 32-bit FNV-1a of the whole message). A port name is UTF-8 with "%", tab, line breaks and other
 // control characters written as "%XX".
@@ -43,6 +44,7 @@ enum class EventKind {
   kPortOpened,    // "open"
   kPortClosed,    // "close"
   kEnd,           // "end"
+  kLost,          // "lost": events the writer dropped here
 };
 
 // A firmware block message recorded by its block number, length and checksum alone.
@@ -65,6 +67,7 @@ struct SessionEvent {
   std::string port{};                   // UTF-8; empty for "end"
   std::vector<uint8_t> bytes{};         // a message recorded in full
   std::optional<BlockSummary> block{};  // a message recorded as a block summary
+  uint64_t lost = 0;                    // "lost": how many events
   size_t line = 0;                      // where the reader found it, 1-based; 0 when not read
 
   bool IsMessage() const { return kind == EventKind::kToDevice || kind == EventKind::kFromDevice; }

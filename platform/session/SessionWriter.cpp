@@ -19,7 +19,9 @@ namespace {
 
 #ifndef _WIN32
 constexpr mode_t kPrivateFileMode = 0600;
+constexpr char kSymbolicLink[] = "it is a symbolic link, which is not followed";
 #endif
+constexpr char kNotARegularFile[] = "it is not a regular file";
 
 }  // namespace
 
@@ -29,38 +31,59 @@ void FileCloser::operator()(std::FILE* file) const {
 
 FilePtr CreatePrivateFile(const std::filesystem::path& path, std::string& error) {
 #ifdef _WIN32
+  std::error_code unknown;
+  const std::filesystem::file_status existing = std::filesystem::symlink_status(path, unknown);
+  if (!unknown && std::filesystem::exists(existing) &&
+      !std::filesystem::is_regular_file(existing)) {
+    error = kNotARegularFile;
+    return nullptr;
+  }
   // A file in the user's own folder inherits that folder's access rules.
   const int fd =
       _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-  // No link is followed, so a link planted at the path cannot send the recording elsewhere.
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
-#endif
   if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
   }
-#ifndef _WIN32
-  // An existing file keeps its permissions through O_CREAT; a recording is the user's alone.
-  if (fchmod(fd, kPrivateFileMode) != 0) {
-    error = std::strerror(errno);
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "w");
-#else
   std::FILE* file = _fdopen(fd, "wb");
-#endif
   if (file == nullptr) {
     error = std::strerror(errno);
-#ifdef _WIN32
     _close(fd);
-#else
-    close(fd);
-#endif
   }
   return FilePtr(file);
+#else
+  // Looked at before anything is opened: opening a device or a FIFO for writing is already an
+  // act on it (a FIFO with no reader would hold the program).
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    error = S_ISLNK(existing.st_mode) ? kSymbolicLink : kNotARegularFile;
+    return nullptr;
+  }
+  // No link is followed, so a link planted at the path cannot send the recording elsewhere; not
+  // blocking, and not emptied before it is known to be a regular file, should something else
+  // have taken the path meanwhile.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                      kPrivateFileMode);
+  if (fd < 0) {
+    error = errno == ELOOP ? kSymbolicLink : std::strerror(errno);
+    return nullptr;
+  }
+  const auto fail = [&](std::string why) {
+    error = std::move(why);
+    close(fd);
+    return nullptr;
+  };
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(opened.st_mode)) return fail(kNotARegularFile);
+  // An existing file keeps its permissions through O_CREAT; a recording is the user's alone.
+  if (fchmod(fd, kPrivateFileMode) != 0 || ftruncate(fd, 0) != 0) return fail(std::strerror(errno));
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(std::strerror(errno));
+  std::FILE* file = fdopen(fd, "w");
+  if (file == nullptr) return fail(std::strerror(errno));
+  return FilePtr(file);
+#endif
 }
 
 SessionWriter::SessionWriter(std::FILE* out, const SessionHeader& header, bool full,
@@ -95,10 +118,7 @@ void SessionWriter::Message(int64_t micros, bool toDevice, const std::string& po
     event.bytes.assign(bytes.begin(), bytes.end());
   std::lock_guard lock(mutex_);
   if (ended_) return;
-  // Events from two threads may be stamped in one order and written in the other; the file's
-  // times never go back.
-  event.micros = std::max(micros, lastMicros_);
-  lastMicros_ = event.micros;
+  event.micros = Stamp(micros);
   WriteLine(FormatEvent(event));
 }
 
@@ -108,8 +128,17 @@ void SessionWriter::Port(int64_t micros, EventKind kind, const std::string& port
   event.port = port;
   std::lock_guard lock(mutex_);
   if (ended_) return;
-  event.micros = std::max(micros, lastMicros_);
-  lastMicros_ = event.micros;
+  event.micros = Stamp(micros);
+  WriteLine(FormatEvent(event));
+}
+
+void SessionWriter::Lost(int64_t micros, uint64_t count) {
+  SessionEvent event;
+  event.kind = EventKind::kLost;
+  event.lost = count;
+  std::lock_guard lock(mutex_);
+  if (ended_) return;
+  event.micros = Stamp(micros);
   WriteLine(FormatEvent(event));
 }
 
@@ -119,8 +148,7 @@ void SessionWriter::End(int64_t micros) {
   ended_ = true;
   SessionEvent event;
   event.kind = EventKind::kEnd;
-  event.micros = std::max(micros, lastMicros_);
-  lastMicros_ = event.micros;
+  event.micros = Stamp(micros);
   WriteLine(FormatEvent(event));
 }
 
@@ -129,17 +157,50 @@ bool SessionWriter::Good() const {
   return good_;
 }
 
+std::string SessionWriter::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+int64_t SessionWriter::Stamp(int64_t micros) {
+  // Events from two threads may be stamped in one order and written in the other; the file's
+  // times never go back.
+  lastMicros_ = std::max(micros, lastMicros_);
+  return lastMicros_;
+}
+
 void SessionWriter::WriteLine(const std::string& line) {
+  if (!good_) return;
   if (out_ == nullptr) {
     good_ = false;
+    failure_ = "there is no file to write to";
     return;
   }
-  // One write for the line and its break: on an unbuffered standard error that others write to
-  // as well, nothing can land inside the line.
+  // Straight to the file's descriptor, one write for the line and its break where the system
+  // takes it whole: on a standard error that others write to as well, nothing lands inside the
+  // line; and a write that blocks (a pipe nobody reads) holds no lock of the C library's, which
+  // flushing every stream at the program's end would wait on.
   const std::string whole = line + '\n';
-  const bool written =
-      std::fwrite(whole.data(), 1, whole.size(), out_) == whole.size() && std::fflush(out_) == 0;
-  good_ = good_ && written;
+#ifdef _WIN32
+  const int fd = _fileno(out_);
+#else
+  const int fd = fileno(out_);
+#endif
+  size_t done = 0;
+  while (done < whole.size()) {
+#ifdef _WIN32
+    const int n = _write(fd, whole.data() + done, static_cast<unsigned>(whole.size() - done));
+#else
+    const ssize_t n = ::write(fd, whole.data() + done, whole.size() - done);
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      good_ = false;
+      failure_ = n < 0 ? std::strerror(errno) : "nothing could be written";
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace orsa::platform::session

@@ -297,6 +297,22 @@ TEST_F(ReplayTest, NothingIsSentBeforeTheHostListensAndAPortNeverOpenedEndsTheRe
   ExpectDiverged(2, "the updater did not open the port \"Replayed\" within 30.1 s");
 }
 
+// Port events the host has already brought about are done at once, one after another: a long
+// run of them plays without the stack growing with it.
+TEST_F(ReplayTest, ALongRunOfPortEventsDoneAtOncePlaysThrough) {
+  constexpr int kCloses = 100'000;
+  std::vector<SessionEvent> events(kCloses, Event(100, EventKind::kPortClosed));
+  events.push_back(Event(150, EventKind::kFromDevice, kRecorded, kAnswer));
+  Play(events);
+  const auto host = Connect();
+  clock.Advance(60);
+  EXPECT_EQ(host->Received(), std::vector<Bytes>{kAnswer});
+  clock.Advance(kLinger);
+  ASSERT_TRUE(player->Outcome().has_value());
+  EXPECT_TRUE(player->Outcome()->complete);
+  EXPECT_EQ(player->Outcome()->events, kCloses + 1u);
+}
+
 TEST_F(ReplayTest, ABlockRecordedAsItsSummaryMatchesByBlockLengthAndChecksum) {
   const Bytes dump = EncodeBulkDump("DSPF", 3, Bytes(kBlockSize, 0x11));
   const Bytes otherBlock = EncodeBulkDump("DSPF", 4, Bytes(kBlockSize, 0x11));

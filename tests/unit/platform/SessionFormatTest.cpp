@@ -207,6 +207,23 @@ TEST_F(SessionFile, ARecordingIsTheUsersAloneAndNeverFollowsALink) {
   EXPECT_NE(error, "");
   EXPECT_EQ(std::filesystem::file_size(Path("target")), 4u);
 }
+
+// What is not a regular file is left as it is, and a FIFO with no reader does not hold the
+// program.
+TEST_F(SessionFile, OnlyARegularFileIsWritten) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(Path("folder"));
+  ::chmod(Path("folder").c_str(), 0755);
+  for (const char* name : {"fifo", "folder"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(CreatePrivateFile(Path(name), error));
+    EXPECT_EQ(error, "it is not a regular file");
+    struct stat info {};
+    ASSERT_EQ(stat(Path(name).c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & 0777, 0600u) << "not re-moded";
+  }
+}
 #endif
 
 }  // namespace
