@@ -1,7 +1,8 @@
 #pragma once
-// Ctrl+C. Outside an update run the program ends at once; during the run, which cannot be
-// cancelled, the first one warns that the device would be left in update mode, and a second one
-// ends the program.
+// Ctrl+C, and on POSIX the other ways a terminal program is asked to stop (SIGTERM, SIGHUP).
+// Outside an update run the program ends at once, in order; during the run, which cannot be
+// cancelled, the first request warns that the device would be left in update mode, and a second
+// one ends the program. Either way the MIDI clients are closed before the process ends.
 
 #include <atomic>
 
@@ -11,6 +12,8 @@
 namespace orsa::cli {
 
 inline constexpr int kInterruptedStatus = 130;
+// A stop request by signal ends with the shell's status for that signal.
+inline constexpr int kSignalStatusBase = 128;
 
 class Interrupts {
  public:
@@ -24,6 +27,9 @@ class Interrupts {
   // One Ctrl+C, from the platform's watcher: the second one, or the first outside an update run,
   // ends the process with kInterruptedStatus.
   static void OnInterrupt();
+  // One stop request by `signal` (SIGINT, SIGTERM or SIGHUP), as OnInterrupt, ending with
+  // kSignalStatusBase + signal.
+  static void OnStopRequest(int signal);
 
  private:
   // The platform's part of Watch.

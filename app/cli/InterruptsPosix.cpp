@@ -11,6 +11,8 @@ sigset_t InterruptSet() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
@@ -26,7 +28,7 @@ void Interrupts::StartWatching() {
     const sigset_t set = InterruptSet();
     for (;;) {
       int signal = 0;
-      if (sigwait(&set, &signal) == 0) OnInterrupt();
+      if (sigwait(&set, &signal) == 0) OnStopRequest(signal);
     }
   }).detach();
 }

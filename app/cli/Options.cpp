@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -49,6 +50,10 @@ std::string ExitStatuses() {
        "and running the updater again completes the update"},
       {kStatusUpdateAvailable, "with --check: an update is available"},
       {kInterruptedStatus, "stopped with Ctrl+C"},
+#ifndef _WIN32
+      {kSignalStatusBase + SIGHUP, "stopped by SIGHUP, as by Ctrl+C"},
+      {kSignalStatusBase + SIGTERM, "stopped by SIGTERM, as by Ctrl+C"},
+#endif
   };
   std::string text = "Exit statuses:";
   for (const auto& [status, meaning] : kMeanings) {

@@ -1,7 +1,12 @@
 // A report that takes nothing after its exit line: the process may still run for a moment after
 // it (its MIDI clients being closed), and a worker's last messages must not follow the exit line,
-// which a script reads as the end.
+// which a script reads as the end. Nor anything once standard output has failed (a reader that
+// went away, a full disk): it is given up, said once on standard error, and the run goes on to its
+// end and its status without it.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "app/cli/Report.h"
@@ -53,9 +58,8 @@ class SealedReport final : public IReport {
     Pass([&](IReport& r) { r.Device(device); });
   }
   void Exit(int status) override {
+    Pass([&](IReport& r) { r.Exit(status); });
     std::lock_guard lock(mutex_);
-    if (sealed_) return;
-    inner_->Exit(status);
     sealed_ = true;
   }
 
@@ -64,12 +68,23 @@ class SealedReport final : public IReport {
   template <typename Call>
   void Pass(const Call& call) {
     std::lock_guard lock(mutex_);
-    if (!sealed_) call(*inner_);
+    if (sealed_ || givenUp_) return;
+    errno = 0;
+    call(*inner_);
+    if (!std::ferror(stdout)) return;
+    givenUp_ = true;
+    const int reason = errno;
+    std::fprintf(stderr,
+                 "orsa-updater-cli: standard output cannot be written (%s); the run goes on "
+                 "without it.\n",
+                 reason != 0 ? std::strerror(reason) : "a write failed");
+    std::fflush(stderr);
   }
 
   std::unique_ptr<IReport> inner_;
   std::mutex mutex_;
   bool sealed_ = false;
+  bool givenUp_ = false;
 };
 
 }  // namespace

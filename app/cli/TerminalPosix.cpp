@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -5,7 +6,11 @@
 
 namespace orsa::cli {
 
-void PrepareConsole() {}
+void PrepareConsole() {
+  // A reader that stops reading (head, a closed terminal) makes a write fail instead of ending
+  // the program: an update in progress goes on to its end and its status without its output.
+  ::signal(SIGPIPE, SIG_IGN);
+}
 
 bool IsSystemHelpRequest(std::string_view) {
   return false;
