@@ -23,6 +23,21 @@ constexpr char kSymbolicLink[] = "it is a symbolic link, which is not followed";
 #endif
 constexpr char kNotARegularFile[] = "it is not a regular file";
 
+// A file that ran out of room keeps whole lines only: the part of the line that was written is
+// taken back where the file allows it, so that the file reads as one cut off after its last line.
+void DropPartOfLine(int fd, size_t written) {
+  if (written == 0) return;
+#ifdef _WIN32
+  const long long at = _lseeki64(fd, 0, SEEK_CUR);
+  if (at >= static_cast<long long>(written)) _chsize_s(fd, at - static_cast<long long>(written));
+#else
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at >= static_cast<off_t>(written)) {
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, at - static_cast<off_t>(written));
+  }
+#endif
+}
+
 }  // namespace
 
 void FileCloser::operator()(std::FILE* file) const {
@@ -197,6 +212,7 @@ void SessionWriter::WriteLine(const std::string& line) {
     if (n <= 0) {
       good_ = false;
       failure_ = n < 0 ? std::strerror(errno) : "nothing could be written";
+      DropPartOfLine(fd, done);
       return;
     }
     done += static_cast<size_t>(n);

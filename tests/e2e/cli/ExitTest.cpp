@@ -32,6 +32,8 @@ struct ExitCase {
   int status;
   // The report's last message before the exit line, when it matters.
   std::string lastNote;
+  // The stop request sent after each line of interruptAfter.
+  int signal = SIGINT;
 };
 
 void PrintTo(const ExitCase& c, std::ostream* out) {
@@ -49,7 +51,7 @@ TEST_P(ProgramExitTest, EndsWithItsStatusAndClosesTheMidiClientsAfterTheExitLine
     ASSERT_TRUE(
         cli.ReadUntil([&](const std::string& l) { return l.find(line) != l.npos; }, kExitLimit))
         << cli.Output();
-    cli.Signal(SIGINT);
+    cli.Signal(c.signal);
   }
   ASSERT_EQ(cli.Wait(kExitLimit), c.status) << cli.Output();
 
@@ -129,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Rebooting...", "update mode"},
                  130,
                  kStoppedDuringTheUpdate},
+        // The other ways a terminal program is asked to stop are stop requests as well.
+        ExitCase{"SecondTerminationRequestDuringTheUpdate",
+                 {"--midi-api", "device", "--yes"},
+                 {"Rebooting...", "update mode"},
+                 143,
+                 "Stopped by a signal during the update. The device may be left in update mode; "
+                 "running the updater again completes the update.",
+                 SIGTERM},
+        ExitCase{"HangUpWhileTheSearchIsStuckInTheMidiSystem",
+                 {"--midi-api", "stalled"},
+                 {kCallBlocks},
+                 129,
+                 "Stopped by a signal.",
+                 SIGHUP},
         ExitCase{"RestartingDeviceStaysAwayLongerThanTheWait",
                  {"--midi-api", "device-gone", "--yes", "--wait", "1"},
                  {},
