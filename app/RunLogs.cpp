@@ -12,6 +12,8 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -106,8 +108,33 @@ bool PrepareFolder(const fs::path& folder, std::string& error) {
 #endif
 }
 
-// Removes the oldest run logs beyond the kept ones, never `current`; anything else in the folder
-// stays as it is.
+#ifndef _WIN32
+// A log is in use while its program holds its lock (LockWhileWritten). Removing it is left to a
+// later pruning; a log that cannot be opened to ask is left as well.
+bool InUse(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+#else
+// A file open for writing cannot be removed on Windows: removing it fails, and it stays.
+bool InUse(const fs::path&) {
+  return false;
+}
+#endif
+
+// Held through the file's life: the log is in use until its program closes it, however the
+// program ends.
+void LockWhileWritten([[maybe_unused]] std::FILE* file) {
+#ifndef _WIN32
+  ::flock(::fileno(file), LOCK_EX | LOCK_NB);
+#endif
+}
+
+// Removes the oldest run logs beyond the kept ones, never `current` nor one in use; anything else
+// in the folder stays as it is.
 void RemoveOldRunLogs(const fs::path& folder, const fs::path& current) {
   struct Found {
     std::string startKey;
@@ -135,6 +162,7 @@ void RemoveOldRunLogs(const fs::path& folder, const fs::path& current) {
       ++kept;
       continue;
     }
+    if (InUse(log.path)) continue;
     std::error_code ignored;
     fs::remove(log.path, ignored);
   }
@@ -168,6 +196,7 @@ RunLog CreateRunLog(const fs::path& folder, std::string_view program,
     error = "cannot create " + log.path.string() + ": " + why;
     return {};
   }
+  LockWhileWritten(log.file.get());
   RemoveOldRunLogs(folder, log.path);
   return log;
 }

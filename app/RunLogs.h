@@ -33,8 +33,9 @@ struct RunLog {
 
 // Creates this run's log in `folder` (made private, with its parents, when missing), named after
 // `program` and `started` so that names sort by start time, and then removes the oldest run logs
-// beyond kKeptRunLogs. A folder that is a symbolic link or belongs to another user is refused:
-// the log's file is then null and `error` says why.
+// beyond kKeptRunLogs. A log is locked while its file is open, and a log in use, another running
+// program's, is never removed. A folder that is a symbolic link or belongs to another user is
+// refused: the log's file is then null and `error` says why.
 RunLog CreateRunLog(const std::filesystem::path& folder, std::string_view program,
                     std::chrono::system_clock::time_point started, std::string& error);
 

@@ -40,12 +40,14 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(arguments.qt.size());
   QApplication application(qtArgc, qtArgv.data());
   const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
-  const std::shared_ptr<orsa::SessionRecorder> runLog = orsa::StartRunLog(
-      static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
+  // Started once the program knows it runs: a second instance, refused, leaves no log.
+  std::shared_ptr<orsa::SessionRecorder> runLog;
 
   orsa::CORSAFirmwareUpdaterApp app;
   orsa::ApplyDeviceOptions(options, app);
   app.InitInstance([&] {
+    runLog = orsa::StartRunLog(
+        static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
     orsa::qt::UpdaterWindow window;
     orsa::qt::FirstPaintProbe probe(window, [&] {
       if (!options.measureStartup) return;

@@ -54,13 +54,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
 
   const std::unique_ptr<orsa::BuiltInDevice> simulated = orsa::StartSimulatedDevice(options);
-  const std::shared_ptr<orsa::SessionRecorder> runLog = orsa::StartRunLog(
-      static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
+  // Started once the program knows it runs: a second instance, refused, leaves no log.
+  std::shared_ptr<orsa::SessionRecorder> runLog;
 
   bool windowFailed = false;
   orsa::CORSAFirmwareUpdaterApp app;
   orsa::ApplyDeviceOptions(options, app);
   app.InitInstance([&] {
+    runLog = orsa::StartRunLog(
+        static_cast<char>(options.simulatedModel == 0 ? '\0' : '0' + options.simulatedModel));
     orsa::win32::UpdaterWindow window;
     if (options.measureStartup) {
       window.SetFirstDrawnHandler([&] {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # orsa-updater on a private X server: with the built-in simulated device a window titled
-# "ORSA Kestrel Updater" appears; a second instance ends at once, with status 0 and no window.
+# "ORSA Kestrel Updater" appears; a second instance ends at once, with status 0, no window and no
+# run log of its own.
 #
 #   WindowUnderXvfb.sh <path of orsa-updater>
 set -euo pipefail
@@ -46,6 +47,10 @@ if [ "$shown" -lt 1 ]; then
 fi
 echo "ok: a window titled \"$title\""
 
+logs_kept() {
+  find "$XDG_STATE_HOME" -name 'orsa-updater-*.log' 2>/dev/null | wc -l
+}
+logs_before=$(logs_kept)
 start=$(date +%s%N)
 status=0
 timeout 10 "$updater" --simulate || status=$?
@@ -58,5 +63,9 @@ if [ "$(windows_titled)" -ne "$shown" ]; then
   echo "FAIL: the second instance showed a window"
   exit 1
 fi
+if [ "$(logs_kept)" -ne "$logs_before" ]; then
+  echo "FAIL: the second instance left a run log ($logs_before before, $(logs_kept) after)"
+  exit 1
+fi
 kill -0 "$first" || { echo "FAIL: the first instance ended"; exit 1; }
-echo "ok: the second instance ended after ${elapsed_ms} ms without a window"
+echo "ok: the second instance ended after ${elapsed_ms} ms without a window or a log"

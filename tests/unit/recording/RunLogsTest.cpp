@@ -114,6 +114,32 @@ TEST_F(RunLogsTest, KeepsTheTenNewestOfBothProgramsAndLeavesEverythingElse) {
   EXPECT_EQ(Names(root_), expected);
 }
 
+// Another program still writes the oldest log: it stays, however many newer ones there are, and
+// this run's own log is marked in use for the others in turn.
+TEST_F(RunLogsTest, NeverRemovesALogInUse) {
+  std::vector<RunLog> running;
+  std::string error;
+  for (int i = 0; i < 3; ++i) {
+    running.push_back(
+        CreateRunLog(root_, "orsa-updater-cli", started_ + std::chrono::seconds(i), error));
+    ASSERT_TRUE(running.back().file) << error;
+  }
+  for (int i = 0; i < 12; ++i)
+    Touch(root_ / ("orsa-updater-20300101-0000" + std::to_string(10 + i) + "-000-1.log"));
+  const RunLog last =
+      CreateRunLog(root_, "orsa-updater", started_ + std::chrono::hours(24 * 365 * 10), error);
+  ASSERT_TRUE(last.file) << error;
+  for (const RunLog& log : running) EXPECT_TRUE(fs::exists(log.path)) << log.path;
+  EXPECT_EQ(Names(root_).size(), kKeptRunLogs + running.size());
+
+  // Once closed, the oldest go at the next pruning.
+  running.clear();
+  const RunLog next =
+      CreateRunLog(root_, "orsa-updater", started_ + std::chrono::hours(24 * 365 * 10 + 1), error);
+  ASSERT_TRUE(next.file) << error;
+  EXPECT_EQ(Names(root_).size(), kKeptRunLogs);
+}
+
 TEST_F(RunLogsTest, RefusesAFolderThatIsASymbolicLinkOrNotTheUsers) {
   const fs::path elsewhere = root_ / "elsewhere";
   fs::create_directory(elsewhere);
