@@ -14,6 +14,7 @@ struct HeldLock {
   std::wstring identity;
   std::unique_ptr<platform::DeviceLock> lock;
   std::optional<DevicePortPair> refused;
+  std::string refusedWhy;  // empty when held elsewhere
 };
 
 // Never destroyed: the lock is let go when the process ends, after the MIDI clients are closed.
@@ -33,8 +34,10 @@ bool Claim(const DevicePortPair& pair) {
   std::lock_guard guard(held.mutex);
   if (held.lock && held.identity == identity) return true;
   auto lock = std::make_unique<platform::DeviceLock>(identity);
-  if (lock->HeldElsewhere()) {
+  // A lock that cannot be taken does not make the unit free: another updater may be on it.
+  if (lock->HeldElsewhere() || !lock->Failure().empty()) {
     held.refused = pair;
+    held.refusedWhy = lock->Failure();
     return false;
   }
   held.lock = std::move(lock);
@@ -52,6 +55,12 @@ std::optional<DevicePortPair> DeviceRefusedAsInUse() {
   HeldLock& held = Held();
   std::lock_guard guard(held.mutex);
   return held.refused;
+}
+
+std::string DeviceLockFailure() {
+  HeldLock& held = Held();
+  std::lock_guard guard(held.mutex);
+  return held.refusedWhy;
 }
 
 }  // namespace orsa

@@ -4,6 +4,7 @@
 // refused with error 1020 before a single message is sent to it.
 
 #include <optional>
+#include <string>
 
 #include "midi/DeviceChoice.h"
 
@@ -14,7 +15,11 @@ namespace orsa {
 // ends, however it ends.
 void ClaimDevicesByLock();
 
-// The unit last refused because another updater holds it.
+// The unit last refused because another updater holds it, or because its lock could not be
+// taken at all.
 std::optional<DevicePortPair> DeviceRefusedAsInUse();
+// Why that unit's lock could not be taken (naming the lock's path and the system's reason);
+// empty when another updater holds it.
+std::string DeviceLockFailure();
 
 }  // namespace orsa

@@ -17,13 +17,17 @@ class DeviceLock {
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 
-  // Another holder, in this process or another, had the lock; this one holds nothing. Where no
-  // lock can be made at all the unit counts as free: updating beats refusing to.
+  // Another holder, in this process or another, had the lock; this one holds nothing.
   bool HeldElsewhere() const { return heldElsewhere_; }
+  // The lock could not be taken for another reason (its file cannot be opened or locked, there
+  // is no private folder for it): the unit does not count as free. What failed, naming the path
+  // and the system's reason; empty when the lock is held or held elsewhere.
+  const std::string& Failure() const { return failure_; }
 
  private:
   intptr_t handle_ = -1;
   bool heldElsewhere_ = false;
+  std::string failure_;
 };
 
 // The name of the lock of the unit `identity` names: a fixed prefix and a hash, in letters,

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/DeviceLock.h"
 #include "platform/TextConversion.h"
 
@@ -10,7 +12,11 @@ namespace orsa::platform {
 DeviceLock::DeviceLock(const std::wstring& identity) {
   const std::wstring name = L"Local\\" + WideFromUtf8(DeviceLockName(identity));
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) return;
+  if (mutex == nullptr) {
+    failure_ = "cannot create the mutex " + DeviceLockName(identity) + ": error " +
+               std::to_string(::GetLastError());
+    return;
+  }
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
     heldElsewhere_ = true;
     ::CloseHandle(mutex);

@@ -29,9 +29,13 @@ constexpr std::chrono::milliseconds kLastSearchGrace{2000};
 std::string DeviceInUseLine() {
   const std::optional<DevicePortPair> unit = DeviceRefusedAsInUse();
   if (!unit) return "orsa-updater-cli: the device is being updated by another updater.";
-  return "orsa-updater-cli: the device \"" + platform::Utf8FromWide(unit->name) + "\" (" +
-         platform::Utf8FromWide(unit->inputFullName) + ", " +
-         platform::Utf8FromWide(unit->outputFullName) + ") is being updated by another updater.";
+  const std::string device = "orsa-updater-cli: the device \"" +
+                             platform::Utf8FromWide(unit->name) + "\" (" +
+                             platform::Utf8FromWide(unit->inputFullName) + ", " +
+                             platform::Utf8FromWide(unit->outputFullName) + ")";
+  if (const std::string why = DeviceLockFailure(); !why.empty())
+    return device + " cannot be claimed for this updater alone, so it is not used: " + why + ".";
+  return device + " is being updated by another updater.";
 }
 
 std::optional<std::string> ReadLine() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/DeviceLock.h"
 #include "platform/session/SessionReader.h"
 #include "tests/common/process/ChildProcess.h"
 #include "tests/e2e/cli/StateHome.h"
@@ -123,6 +124,25 @@ TEST_F(Surroundings, AnUpdateGoesOnWhenTheReaderOfItsOutputGoesAway) {
                             return event.kind == platform::session::EventKind::kToDevice;
                           }),
             kBlocks);
+}
+
+// Something that is not a lock file where the unit's lock goes: the unit cannot be claimed, so it
+// is not used, and the line says why.
+TEST_F(Surroundings, AUnitWhoseLockCannotBeTakenIsNotUsed) {
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+  const std::filesystem::path lock =
+      folder_ / (platform::DeviceLockName(L"ORSA70M/ORSA70MX\nORSA70M/ORSA70MX") + ".lock");
+  std::filesystem::create_directory(lock);
+  ChildProcess cli(ORSA_UPDATER_CLI_ON_STAND_IN_MIDI, {"--midi-api", "device", "--yes"}, true,
+                   folder_);
+  EXPECT_EQ(cli.Wait(kRefusalLimit), 5) << cli.Output();
+  EXPECT_TRUE(Says(cli,
+                   "orsa-updater-cli: the device \"ORSA70M/ORSA70MX\" (ORSA70M/ORSA70MX, "
+                   "ORSA70M/ORSA70MX) cannot be claimed for this updater alone, so it is not "
+                   "used: cannot open " +
+                       lock.string() + ": Is a directory."))
+      << cli.Output();
+  EXPECT_FALSE(Says(cli, "Erasing")) << cli.Output();
 }
 
 }  // namespace
