@@ -28,7 +28,7 @@ std::optional<DeviceChoice> DeviceChoiceFromText(const std::string& text, std::s
       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) {
     choice.kind = DeviceChoice::Kind::kName;
-    choice.name = platform::WideFromUtf8(text);
+    choice.name = platform::WideFromSystemText(text);
     return choice;
   }
   choice.kind = DeviceChoice::Kind::kPosition;

@@ -24,7 +24,7 @@ uint64_t Fnv1a(const std::string& bytes) {
 std::string DeviceLockName(const std::wstring& identity) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx",
-                static_cast<unsigned long long>(Fnv1a(Utf8FromWide(identity))));
+                static_cast<unsigned long long>(Fnv1a(SystemTextFromWide(identity))));
   return std::string("orsa-device-") + hex;
 }
 

@@ -12,6 +12,9 @@ constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char32_t kHighSurrogates = 0xD800;
 constexpr char32_t kLowSurrogates = 0xDC00;
 constexpr char32_t kPastSurrogates = 0xE000;
+// Where the bytes of system text that is not UTF-8 are kept: lone low surrogates, which no UTF-8
+// text decodes to.
+constexpr char32_t kEscapedBytes = 0xDC00;
 constexpr bool kWideIsUtf16 = sizeof(wchar_t) == 2;
 
 constexpr uint8_t kContinuationLow = 0x80;
@@ -69,13 +72,14 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-}  // namespace
-
-std::wstring WideFromUtf8(std::string_view utf8) {
+// `escapeBytes`: each byte of an ill-formed part becomes U+DC00 + the byte, else one U+FFFD for
+// the part.
+std::wstring WideFrom(std::string_view utf8, bool escapeBytes) {
   std::wstring out;
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
+    const size_t start = i;
     const auto lead = static_cast<uint8_t>(utf8[i++]);
     if (lead < 0x80) {
       out.push_back(static_cast<wchar_t>(lead));
@@ -93,12 +97,21 @@ std::wstring WideFromUtf8(std::string_view utf8) {
       code = (code << 6) | (next & 0x3F);
     }
     const bool complete = sequence.continuations != 0 && taken == sequence.continuations;
-    AppendWide(out, complete ? code : kReplacement);
+    if (complete) {
+      AppendWide(out, code);
+    } else if (!escapeBytes) {
+      AppendWide(out, kReplacement);
+    } else {
+      for (size_t b = start; b < i; ++b)
+        out.push_back(static_cast<wchar_t>(kEscapedBytes + static_cast<uint8_t>(utf8[b])));
+    }
   }
   return out;
 }
 
-std::string Utf8FromWide(std::wstring_view wide) {
+// `escapedBytes`: U+DC80 to U+DCFF alone become their byte, any other lone surrogate its
+// three-byte form; else each becomes U+FFFD.
+std::string BytesFrom(std::wstring_view wide, bool escapedBytes) {
   std::string out;
   out.reserve(wide.size());
   for (size_t i = 0; i < wide.size(); ++i) {
@@ -112,10 +125,32 @@ std::string Utf8FromWide(std::wstring_view wide) {
         ++i;
       }
     }
-    if (IsSurrogate(code) || code > kLastCodePoint) code = kReplacement;
+    if (escapedBytes && code >= kEscapedBytes + 0x80 && code <= kEscapedBytes + 0xFF) {
+      out += static_cast<char>(code - kEscapedBytes);
+      continue;
+    }
+    if (code > kLastCodePoint || (IsSurrogate(code) && !escapedBytes)) code = kReplacement;
     AppendUtf8(out, code);
   }
   return out;
+}
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  return WideFrom(utf8, false);
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  return BytesFrom(wide, false);
+}
+
+std::wstring WideFromSystemText(std::string_view bytes) {
+  return WideFrom(bytes, true);
+}
+
+std::string SystemTextFromWide(std::wstring_view wide) {
+  return BytesFrom(wide, true);
 }
 
 }  // namespace orsa::platform

@@ -12,4 +12,11 @@ namespace orsa::platform {
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 
+// A MIDI system's own names, which are bytes that are mostly UTF-8: each byte of an ill-formed
+// part is kept as U+DC00 + the byte (a lone surrogate), so that two names that differ stay apart,
+// and SystemTextFromWide gives back the very bytes. On text that is UTF-8 both are the same as
+// the two above. For display and JSON, Utf8FromWide still makes each kept byte a U+FFFD.
+std::wstring WideFromSystemText(std::string_view bytes);
+std::string SystemTextFromWide(std::wstring_view wide);
+
 }  // namespace orsa::platform

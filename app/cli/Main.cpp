@@ -21,6 +21,7 @@
 #include "app/cli/SessionRecording.h"
 #include "app/cli/SystemMidi.h"
 #include "app/cli/Terminal.h"
+#include "app/cli/TerminalText.h"
 #include "engine/UpdateEngine.h"
 #include "midi/DeviceChoice.h"
 #include "midi/MidiPortManager.h"
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
 
   SessionRecording recording;
   if (std::string error; !recording.OpenRecord(options, error)) {
-    std::fprintf(stderr, "--record: cannot write \"%s\": %s\n", options.record->string().c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "--record: cannot write \"%s\": %s\n",
+                 TerminalText(options.record->string()).c_str(), error.c_str());
     return kStatusUsage;
   }
   if (!options.listPorts && !options.listDevices) recording.OpenRunLog();
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
   SessionRecording::Say say = note;
   if (!options.json) {
     say = [](const std::string& text) {
-      std::fprintf(stderr, "orsa-updater-cli: %s\n", text.c_str());
+      std::fprintf(stderr, "orsa-updater-cli: %s\n", TerminalText(text).c_str());
       std::fflush(stderr);
     };
   }

@@ -9,6 +9,7 @@
 #include "app/DeviceNotBackText.h"
 #include "app/DialogControls.h"
 #include "app/cli/Interrupts.h"
+#include "app/cli/TerminalText.h"
 #include "engine/ErrorCodes.h"
 #include "engine/UpdateEngine.h"
 #include "engine/WindowMessages.h"
@@ -29,10 +30,9 @@ constexpr std::chrono::milliseconds kLastSearchGrace{2000};
 std::string DeviceInUseLine() {
   const std::optional<DevicePortPair> unit = DeviceRefusedAsInUse();
   if (!unit) return "orsa-updater-cli: the device is being updated by another updater.";
-  const std::string device = "orsa-updater-cli: the device \"" +
-                             platform::Utf8FromWide(unit->name) + "\" (" +
-                             platform::Utf8FromWide(unit->inputFullName) + ", " +
-                             platform::Utf8FromWide(unit->outputFullName) + ")";
+  const std::string device = "orsa-updater-cli: the device \"" + TerminalText(unit->name) + "\" (" +
+                             TerminalText(unit->inputFullName) + ", " +
+                             TerminalText(unit->outputFullName) + ")";
   if (const std::string why = DeviceLockFailure(); !why.empty())
     return device + " cannot be claimed for this updater alone, so it is not used: " + why + ".";
   return device + " is being updated by another updater.";

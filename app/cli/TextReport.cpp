@@ -8,6 +8,7 @@
 
 #include "app/StatusTexts.h"
 #include "app/cli/Report.h"
+#include "app/cli/TerminalText.h"
 #include "platform/TextConversion.h"
 
 namespace orsa::cli {
@@ -26,8 +27,8 @@ class TextReport final : public IReport {
  public:
   explicit TextReport(bool terminal) : terminal_(terminal) {}
 
-  void Status(const std::wstring& text) override { Line(Utf8FromWide(text)); }
-  void VersionLine(const VersionLineReport& line) override { Line(Utf8FromWide(line.text)); }
+  void Status(const std::wstring& text) override { Line(TerminalText(text)); }
+  void VersionLine(const VersionLineReport& line) override { Line(TerminalText(line.text)); }
 
   void Progress(const ProgressLine& line) override {
     std::lock_guard lock(mutex_);
@@ -70,11 +71,11 @@ class TextReport final : public IReport {
   }
 
   void Box(const DialogBox& box) override {
-    Line((box.icon == BoxIcon::kError ? "error: " : "info: ") + Utf8FromWide(box.text));
+    Line((box.icon == BoxIcon::kError ? "error: " : "info: ") + TerminalText(box.text));
   }
   void State(int32_t) override {}
   void Notify(uint32_t, int32_t) override {}
-  void Note(const std::string& text) override { Line(text); }
+  void Note(const std::string& text) override { Line(TerminalText(text)); }
 
   void Ports(const std::vector<std::wstring>& inputs,
              const std::vector<std::wstring>& outputs) override {
@@ -85,8 +86,8 @@ class TextReport final : public IReport {
 
   // "1  NAME", then its ports, then its model and versions or why they were not read.
   void Device(const ListedDevice& device) override {
-    std::string text = std::to_string(device.number) + "  " + Utf8FromWide(device.name) + "\n";
-    text += "   ports: " + Utf8FromWide(device.input) + " (input), " + Utf8FromWide(device.output) +
+    std::string text = std::to_string(device.number) + "  " + TerminalText(device.name) + "\n";
+    text += "   ports: " + TerminalText(device.input) + " (input), " + TerminalText(device.output) +
             " (output)\n";
     if (device.inUse) {
       text += "   in use by another updater, not read\n";
@@ -94,7 +95,7 @@ class TextReport final : public IReport {
       text += "   model " + std::string(1, device.model.value_or('?')) + ":";
       const char* separator = " ";
       for (const ListedComponent& component : device.components) {
-        text += separator + Utf8FromWide(component.name) + " " + Shown(component.installed) +
+        text += separator + TerminalText(component.name) + " " + Shown(component.installed) +
                 " -> " + Shown(component.newVersion);
         separator = ", ";
       }
@@ -102,7 +103,7 @@ class TextReport final : public IReport {
     }
     if (!device.inUse && !device.tried.empty())
       text += std::string(device.answered ? "   not wholly read: " : "   did not answer: ") +
-              Utf8FromWide(device.tried) + "\n";
+              TerminalText(device.tried) + "\n";
     Line(text.substr(0, text.size() - 1));
   }
 
@@ -114,7 +115,7 @@ class TextReport final : public IReport {
     std::printf("%s\n", heading);
     if (names.empty()) std::printf("  %s\n", kNoPorts);
     for (size_t i = 0; i < names.size(); ++i)
-      std::printf("  %zu: %s\n", i, Utf8FromWide(names[i]).c_str());
+      std::printf("  %zu: %s\n", i, TerminalText(names[i]).c_str());
   }
 
   static std::string Shown(const std::optional<int32_t>& version) {
@@ -154,7 +155,7 @@ class TextReport final : public IReport {
   std::string ProgressText() const {
     const int filled = std::clamp(progress_.position, 0, 100) * kBarWidth / 100;
     std::string text;
-    if (!progress_.component.empty()) text = Utf8FromWide(progress_.component) + " ";
+    if (!progress_.component.empty()) text = TerminalText(progress_.component) + " ";
     text += '[';
     text.append(static_cast<size_t>(filled), '#');
     text.append(static_cast<size_t>(kBarWidth - filled), '-');

@@ -43,7 +43,7 @@ class PortListing {
     std::lock_guard lock(mutex_);
     const auto& ports = Of(direction);
     if (id >= ports.size()) return kBadDeviceId;
-    name = platform::WideFromUtf8(ports[id].name);
+    name = platform::WideFromSystemText(ports[id].name);
     return kNoError;
   }
 
@@ -53,8 +53,8 @@ class PortListing {
     const auto& ports = Of(direction);
     if (id >= ports.size()) return kBadDeviceId;
     const ListedPort<Identity>& port = ports[id];
-    described.fullName = platform::WideFromUtf8(port.fullName.empty() ? port.name : port.fullName);
-    described.unit = platform::WideFromUtf8(port.unit.empty() ? port.name : port.unit);
+    described.fullName = platform::WideFromSystemText(port.fullName.empty() ? port.name : port.fullName);
+    described.unit = platform::WideFromSystemText(port.unit.empty() ? port.name : port.unit);
     return kNoError;
   }
 

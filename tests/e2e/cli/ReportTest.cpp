@@ -4,6 +4,7 @@
 
 #include "app/cli/HelpLayout.h"
 #include "app/cli/Report.h"
+#include "platform/TextConversion.h"
 
 namespace orsa::cli {
 namespace {
@@ -85,6 +86,41 @@ TEST(HelpLayout, LinesBreakAtSpacesWithinTheWidth) {
             "Every run keeps a log in\n%LOCALAPPDATA%\\orsa-updater,\nthe newest 10 of them.\n"
             "Short.");
   EXPECT_EQ(WrapLines(table, 200), table);
+}
+
+// Names come from the MIDI system, which takes any bytes: what would drive the terminal (a title,
+// a cleared screen, a line of its own) or is not UTF-8 is shown as \xNN.
+TEST(TextReport, NamesFromElsewhereReachTheTerminalEscaped) {
+  const std::wstring title = platform::WideFromSystemText("ORSA70M/\x1b]0;owned\x07\x1b[2J");
+  const std::wstring forged = platform::WideFromSystemText("a\n  1: ORSA70M/ORSA70MX");
+  const std::wstring bytesA = platform::WideFromSystemText("ORSA70M/\xff\xfe");
+  const std::wstring bytesB = platform::WideFromSystemText("ORSA70M/\xfe\xff");
+  const std::unique_ptr<IReport> report = CreateTextReport(false);
+  ::testing::internal::CaptureStdout();
+  report->Ports({title, forged}, {bytesA, bytesB});
+  ListedDevice device;
+  device.number = 1;
+  device.name = bytesA;
+  device.input = L"unit:" + bytesA;
+  device.output = L"unit:" + title;
+  device.tried = L"heartbeat\u009b";
+  report->Device(device);
+  report->Status(L"Connect to " + forged + L".");
+  report->Note("gone: \x1b[2J");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "MIDI inputs:\n"
+            "  0: ORSA70M/\\x1B]0;owned\\x07\\x1B[2J\n"
+            "  1: a\\x0A  1: ORSA70M/ORSA70MX\n"
+            "MIDI outputs:\n"
+            "  0: ORSA70M/\\xFF\\xFE\n"
+            "  1: ORSA70M/\\xFE\\xFF\n"
+            "1  ORSA70M/\\xFF\\xFE\n"
+            "   ports: unit:ORSA70M/\\xFF\\xFE (input), unit:ORSA70M/\\x1B]0;owned\\x07\\x1B[2J "
+            "(output)\n"
+            "   did not answer: heartbeat\\x9B\n"
+            "Connect to a\\x0A  1: ORSA70M/ORSA70MX.\n"
+            "gone: \\x1B[2J\n");
 }
 
 TEST(JsonReport, VersionLineCarriesTheVersionsAsNumbersOrNullWhenNotKnown) {

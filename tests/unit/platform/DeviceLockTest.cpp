@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/DeviceLock.h"
+#include "platform/TextConversion.h"
 #include "tests/common/PrivateRuntimeDirectory.h"
 
 namespace orsa::platform {
@@ -45,6 +46,9 @@ TEST_F(DeviceLockTest, TheLockIsNamedByAHashAlone) {
     EXPECT_FALSE(lock.HeldElsewhere());
   }
   EXPECT_NE(DeviceLockName(L"unitA:in\nunitA:out"), DeviceLockName(L"unitB:in\nunitB:out"));
+  // Taken from the system's bytes: names that are not UTF-8 do not share one lock.
+  EXPECT_NE(DeviceLockName(WideFromSystemText("ORSA70M/\xff\xfe")),
+            DeviceLockName(WideFromSystemText("ORSA70M/\xfe\xff")));
   // Only the lock files, all inside the private folder.
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().rfind("orsa-device-", 0), 0u) << entry.path();

@@ -152,5 +152,21 @@ TEST(TextConversionRoundTrip, EveryCodePointComesBackUnchanged) {
   }
 }
 
+// A MIDI system's names are bytes: whatever they are, the way back gives the very bytes, and two
+// names that differ stay apart where UTF-8 decoding would make both the same replacement.
+TEST(SystemText, KeepsTheBytesThatAreNotUtf8) {
+  for (const std::string& bytes :
+       {std::string("ORSA70M/ORSA70MX"), std::string("K\xC3\xA9 \xF0\x9F\x8E\xB9"),
+        std::string("ORSA70M/\xff\xfe"), std::string("ORSA70M/\xfe\xff"),
+        std::string("cut \xE2\x82"), std::string("\xED\xA0\x80 surrogate"),
+        std::string("a\0b", 3)}) {
+    EXPECT_EQ(SystemTextFromWide(WideFromSystemText(bytes)), bytes);
+  }
+  EXPECT_NE(WideFromSystemText("ORSA70M/\xff\xfe"), WideFromSystemText("ORSA70M/\xfe\xff"));
+  EXPECT_EQ(WideFromSystemText("K\xC3\xA9"), WideFromUtf8("K\xC3\xA9"));
+  // For display the kept bytes are replacement characters, as always.
+  EXPECT_EQ(Utf8FromWide(WideFromSystemText("a\xff")), std::string("a") + kReplacementUtf8);
+}
+
 }  // namespace
 }  // namespace orsa::platform

@@ -35,8 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                              L"ORSA70M/ORSA70MX MIDI 1"},
                     NameCase{"TwoAndThreeBytes", "K\xC3\xA9\xE2\x82\xAC", L"K\u00E9\u20AC"},
                     NameCase{"FourBytes", "\xF0\x9F\x8E\xB9", std::wstring(L"\U0001F3B9")},
-                    NameCase{"CutSequence", "bad\xC3", L"bad\uFFFD"},
-                    NameCase{"StrayContinuation", "a\x80z", L"a\uFFFDz"}),
+                    // Bytes that are not UTF-8 are kept, each apart, so that names that differ
+                    // stay apart (two units are not one) and give back the system's bytes.
+                    NameCase{"CutSequence", "bad\xC3", L"bad\xDCC3"},
+                    NameCase{"StrayContinuation", "a\x80z", L"a\xDC80z"},
+                    NameCase{"NotUtf8", "ORSA70M/\xff\xfe", L"ORSA70M/\xDCFF\xDCFE"},
+                    NameCase{"NotUtf8Reversed", "ORSA70M/\xfe\xff", L"ORSA70M/\xDCFE\xDCFF"}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.label; });
 
 }  // namespace
