@@ -77,6 +77,13 @@ void SessionRecorder::RecordMessage(bool toDevice, const std::string& port, cons
   for (const auto& writer : writers_) writer->Message(micros, toDevice, port, {bytes, length});
 }
 
+void SessionRecorder::RecordLost() {
+  std::lock_guard lock(mutex_);
+  if (finished_) return;
+  const int64_t micros = MicrosLocked();
+  for (const auto& writer : writers_) writer->Lost(micros, 1);
+}
+
 void SessionRecorder::RecordPort(ps::EventKind kind, const std::string& port) {
   std::lock_guard lock(mutex_);
   if (finished_) return;
@@ -197,6 +204,8 @@ void SessionRecorder::TapCallback(pm::MidiInHandle port, uint32_t message, void*
     if (header != nullptr && header->data != nullptr && header->bytesRecorded > 0)
       tap->recorder->RecordMessage(false, tap->name, header->data, header->bytesRecorded);
   }
+  // A message the input dropped (broken off, or too long to take) is one the session lost.
+  if (message == pm::kMimLongError) tap->recorder->RecordLost();
   tap->callback(port, message, tap->instance, param1, param2);
 }
 

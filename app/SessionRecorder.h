@@ -77,6 +77,7 @@ class SessionRecorder final : public platform::midi::ForwardingDriver {
   // Each writes to every writer, with the time taken under the lock so that times never go back.
   void RecordMessage(bool toDevice, const std::string& port, const uint8_t* bytes, uint32_t length);
   void RecordPort(platform::session::EventKind kind, const std::string& port);
+  void RecordLost();
   int64_t MicrosLocked() const;
   // Writes "+" and "-" for what a complete listing changed since the last one.
   void CompleteListingLocked();

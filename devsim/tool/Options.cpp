@@ -1,6 +1,7 @@
 #include "devsim/tool/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <stdexcept>
 
 #include "devsim/FaultText.h"
@@ -57,7 +58,15 @@ void AddOptions(CLI::App& app, ToolOptions& options) {
                      "device; ends with status 0 when the host did as recorded, 1 when it did not");
   app.add_option("--replay-speed", options.replaySpeed,
                  "How much faster than recorded to replay (2: twice as fast)")
-      ->check(CLI::PositiveNumber)
+      ->check(
+          [](const std::string& text) -> std::string {
+            double speed = 0;
+            // "nan" and "inf" read as numbers, and neither is a speed.
+            if (CLI::detail::lexical_cast(text, speed) && std::isfinite(speed) && speed > 0)
+              return {};
+            return "expected a finite number above 0, such as 2 or 0.5, not \"" + text + "\"";
+          },
+          "SPEED")
       ->needs(replay)
       ->capture_default_str();
 

@@ -132,6 +132,12 @@ void QueuedWriter::Port(int64_t micros, EventKind kind, const std::string& port)
   shared_->Push(std::move(entry));
 }
 
+void QueuedWriter::Lost(int64_t micros, uint64_t count) {
+  Entry entry{.micros = micros, .kind = EventKind::kLost, .lost = count};
+  std::lock_guard lock(shared_->mutex);
+  shared_->Push(std::move(entry));
+}
+
 bool QueuedWriter::End(int64_t micros, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(shared_->mutex);
   if (!shared_->ended) {

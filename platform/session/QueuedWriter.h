@@ -41,6 +41,8 @@ class QueuedWriter {
   void Message(int64_t micros, bool toDevice, const std::string& port,
                std::span<const uint8_t> bytes);
   void Port(int64_t micros, EventKind kind, const std::string& port);
+  // `count` events were lost before they reached the recorder (an input dropped them).
+  void Lost(int64_t micros, uint64_t count);
   // Queues "end" (never dropped) and waits until `deadline` for the writer to have written
   // everything; false when it has not, and the writer's thread is then left to the process's
   // end. Later events are not recorded.

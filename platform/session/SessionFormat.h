@@ -11,11 +11,11 @@
 //
 // Kinds: "->" a message from the host to the device, "<-" one from the device to the host, "+" a
 // port appeared, "-" a port vanished, "open" and "close" the host opened or closed a port, "end"
-// the recording ended in order, "lost" the writer dropped that many events here because it could
-// not keep up. A message is its bytes in hex ("F0 43 ... F7"), or, for a firmware
-// block recorded without its data, "block=N length=N checksum=XXXXXXXX" (the checksum is the
-// 32-bit FNV-1a of the whole message). A port name is UTF-8 with "%", tab, line breaks and other
-// control characters written as "%XX".
+// the recording ended in order, "lost" that many events were dropped here (by a writer that could
+// not keep up, or by the input: a message broken off or too long to take). A message is its bytes
+// in hex ("F0 43 ... F7"), or, for a firmware block recorded without its data, "block=N length=N
+// checksum=XXXXXXXX" (the checksum is the 32-bit FNV-1a of the whole message). A port name is UTF-8
+// with "%", tab, line breaks and other control characters written as "%XX".
 //
 // Directions are always the host's: "->" is toward the device whichever side recorded it.
 

@@ -14,6 +14,7 @@ std::optional<std::string> SessionReader::ReadLine() {
   std::string text;
   std::istream::int_type c;
   while ((c = in_.get()) != std::istream::traits_type::eof()) {
+    ++bytes_;
     if (c == '\n') {
       ++line_;
       if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -53,8 +54,14 @@ std::optional<SessionEvent> SessionReader::Next(bool allowUnfinished) {
 Session ReadSession(std::istream& in, bool allowUnfinished) {
   SessionReader reader(in);
   Session session{reader.Header(), {}};
-  while (std::optional<SessionEvent> event = reader.Next(allowUnfinished))
+  while (std::optional<SessionEvent> event = reader.Next(allowUnfinished)) {
+    if (session.events.size() == kMaxSessionEvents || reader.BytesRead() > kMaxSessionBytes)
+      throw SessionError(event->line, "the recording goes on past " +
+                                          std::to_string(kMaxSessionEvents) + " events or " +
+                                          std::to_string(kMaxSessionBytes) +
+                                          " bytes, more than is read at once");
     session.events.push_back(std::move(*event));
+  }
   return session;
 }
 

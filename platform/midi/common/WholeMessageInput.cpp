@@ -101,8 +101,8 @@ uintptr_t WholeMessageInput::Timestamp() const {
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void WholeMessageInput::Deliver(const uint8_t* bytes, size_t length) {
-  if (bytes == nullptr || length == 0) return;
+template <typename Delivery>
+void WholeMessageInput::AsDelivery(const Delivery& deliver) {
   {
     std::lock_guard lock(mutex_);
     if (!started_) return;
@@ -117,13 +117,33 @@ void WholeMessageInput::Deliver(const uint8_t* bytes, size_t length) {
       input.idle_.notify_all();
     }
   } end{*this};
+  deliver(Timestamp());
+}
 
-  const uintptr_t timestamp = Timestamp();
-  if (bytes[0] == kSystemExclusive) {
-    DeliverSystemExclusive(bytes, length, timestamp);
-  } else if (length <= kShortMessageMax) {
-    callback_(port_, kMimData, instance_, Pack(bytes, length), timestamp);
-  }
+void WholeMessageInput::Deliver(const uint8_t* bytes, size_t length) {
+  if (bytes == nullptr || length == 0) return;
+  AsDelivery([&](uintptr_t timestamp) {
+    if (bytes[0] == kSystemExclusive) {
+      DeliverSystemExclusive(bytes, length, timestamp);
+    } else if (length <= kShortMessageMax) {
+      callback_(port_, kMimData, instance_, Pack(bytes, length), timestamp);
+    }
+  });
+}
+
+void WholeMessageInput::DeliverBroken() {
+  AsDelivery([&](uintptr_t timestamp) {
+    MidiHeader* header = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (!started_ || queue_.empty()) return;
+      header = queue_.front();
+      queue_.pop_front();
+      header->bytesRecorded = 0;
+      header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
+    }
+    callback_(port_, kMimLongError, instance_, reinterpret_cast<uintptr_t>(header), timestamp);
+  });
 }
 
 void WholeMessageInput::DeliverSystemExclusive(const uint8_t* bytes, size_t length,

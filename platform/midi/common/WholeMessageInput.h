@@ -35,8 +35,14 @@ class WholeMessageInput {
   // One message as the system delivered it; on the system's thread. Nothing happens unless
   // started.
   void Deliver(const uint8_t* bytes, size_t length);
+  // A System Exclusive message that was dropped (too long to take): a queued header comes back
+  // empty with kMimLongError, as a broken-off message does. On the system's thread.
+  void DeliverBroken();
 
  private:
+  // Runs `deliver` as one delivery, unless stopped.
+  template <typename Delivery>
+  void AsDelivery(const Delivery& deliver);
   void DeliverSystemExclusive(const uint8_t* bytes, size_t length, uintptr_t timestamp);
   // Ends delivery and waits for a callback in progress on another thread; lock held.
   void HaltLocked(std::unique_lock<std::mutex>& lock);

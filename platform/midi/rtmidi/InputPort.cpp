@@ -25,9 +25,10 @@ void RtMidiInPort::OnRtMidiMessage(double, std::vector<unsigned char>* message, 
   if (message == nullptr || message->empty()) return;
   try {
     auto* port = static_cast<RtMidiInPort*>(self);
-    port->rejoiner_.Take(message->data(), message->size(), [port](const uint8_t* bytes, size_t n) {
-      port->messages_.Deliver(bytes, n);
-    });
+    port->rejoiner_.Take(
+        message->data(), message->size(),
+        [port](const uint8_t* bytes, size_t n) { port->messages_.Deliver(bytes, n); },
+        [port] { port->messages_.DeliverBroken(); });
   } catch (...) {
     // Nothing may unwind into RtMidi's thread; the message is lost like any undelivered one.
   }

@@ -11,7 +11,8 @@ bool IsRealTime(uint8_t byte) {
 
 }  // namespace
 
-void SysExRejoiner::Take(const uint8_t* bytes, size_t length, const Deliver& deliver) {
+void SysExRejoiner::Take(const uint8_t* bytes, size_t length, const Deliver& deliver,
+                         const Dropped& dropped) {
   if (length == 0) return;
   const uint8_t last = bytes[length - 1];
   // Real-time bytes pass through whole, whatever is pending.
@@ -20,6 +21,12 @@ void SysExRejoiner::Take(const uint8_t* bytes, size_t length, const Deliver& del
   if ((bytes[0] & kStatusBit) == 0) {
     // The rest of an interrupted System Exclusive; without its start it means nothing.
     if (partial_.empty()) return;
+    if (partial_.size() + length > kLongestRejoined) {
+      // Its later pieces find nothing pending and are passed over with it.
+      partial_.clear();
+      if (dropped) dropped();
+      return;
+    }
     partial_.insert(partial_.end(), bytes, bytes + length);
   } else {
     // A message with a status byte of its own: whatever was pending will never be completed.

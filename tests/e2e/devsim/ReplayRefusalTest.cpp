@@ -67,10 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NoFile", {}, ": "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReplayOptions, ASpeedThatIsNotAboveZeroIsRefused) {
-  for (const char* speed : {"0", "-1"}) {
+TEST(ReplayOptions, ASpeedThatIsNotAFiniteNumberAboveZeroIsRefused) {
+  for (const char* speed : {"0", "-1", "nan", "inf", "-inf", "fast"}) {
     ChildProcess devsim(ORSA_DEVSIM, {"--replay", "x.session", "--replay-speed", speed}, true);
-    EXPECT_EQ(devsim.Wait(kLimit), kRefused) << devsim.Output();
+    EXPECT_EQ(devsim.Wait(kLimit), kRefused) << speed << devsim.Output();
+    EXPECT_NE(devsim.Output().find("finite number above 0"), std::string::npos) << devsim.Output();
   }
 }
 

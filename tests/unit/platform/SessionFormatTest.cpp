@@ -189,6 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"AfterTheEnd", kHead + "5\tend\n6\t+\tA\n", 3, "follow the end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Read whole, a recording is bounded: one event too many is refused at its line, as is a file
+// past the size, so that no file takes all memory.
+TEST(SessionReader, ARecordingPastItsBoundsIsRefusedAtTheLineThatGoesPast) {
+  const std::string header = FormatHeader({"p", ""}) + "\n";
+  std::string many = header;
+  for (size_t i = 0; i <= kMaxSessionEvents; ++i) many += "1\tclose\tA\n";
+  std::istringstream events(many + "1\tend\n");
+  try {
+    ReadSession(events);
+    ADD_FAILURE() << "read";
+  } catch (const SessionError& error) {
+    EXPECT_EQ(error.Line(), kMaxSessionEvents + 2);
+    EXPECT_THAT(error.what(), HasSubstr("more than is read at once"));
+  }
+  const std::string longLine =
+      "1\t->\tA\t" + HexBytes(std::vector<uint8_t>(kMaxMessageBytes, 0xF0));
+  std::string big = header;
+  while (big.size() <= kMaxSessionBytes) big += longLine + "\n";
+  std::istringstream bytes(big + "1\tend\n");
+  EXPECT_THROW(ReadSession(bytes), SessionError);
+}
+
 #ifndef _WIN32
 TEST_F(SessionFile, ARecordingIsTheUsersAloneAndNeverFollowsALink) {
   std::string error;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -53,6 +54,38 @@ INSTANTIATE_TEST_SUITE_P(
                                {{0xF8}, {0xF0, 0x05, 0xF7}}},
                     RejoinCase{"RestWithoutStartIsDropped", {{0x02, 0x03, 0xF7}}, {}}),
     [](const testing::TestParamInfo<RejoinCase>& info) { return info.param.label; });
+
+// A System Exclusive that never ends, cut again and again by timing clocks: it is dropped once it
+// is longer than any the device sends, said once, and what follows is taken as ever.
+TEST(SysExRejoiner, DropsAMessageLongerThanAnyTheDeviceSends) {
+  SysExRejoiner rejoiner;
+  std::vector<Bytes> delivered;
+  int dropped = 0;
+  const auto take = [&](const Bytes& message) {
+    rejoiner.Take(
+        message.data(), message.size(),
+        [&](const uint8_t* bytes, size_t length) { delivered.emplace_back(bytes, bytes + length); },
+        [&] { ++dropped; });
+  };
+  const Bytes piece(255, 0x11);
+  Bytes first = {0xF0};
+  first.insert(first.end(), piece.begin(), piece.end());
+  first.push_back(0xF8);
+  take(first);
+  for (size_t sent = first.size(); sent < 4 * kLongestRejoined; sent += piece.size() + 1) {
+    Bytes rest = piece;
+    rest.push_back(0xF8);
+    take(rest);
+  }
+  take({0x11, 0xF7});
+  EXPECT_EQ(dropped, 1);
+  // Only the clocks came through; the message's end alone is nothing.
+  EXPECT_TRUE(std::all_of(delivered.begin(), delivered.end(),
+                          [](const Bytes& message) { return message == Bytes{0xF8}; }));
+  delivered.clear();
+  take({0xF0, 0x43, 0xF7});
+  EXPECT_EQ(delivered, (std::vector<Bytes>{{0xF0, 0x43, 0xF7}}));
+}
 
 }  // namespace
 }  // namespace orsa::platform::midi
