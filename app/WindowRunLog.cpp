@@ -1,5 +1,6 @@
 #include "app/WindowRunLog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -28,8 +29,16 @@ std::shared_ptr<SessionRecorder> StartRunLog(char model) {
   SessionRecorder::Writers writers;
   writers.push_back(std::make_unique<platform::session::SessionWriter>(
       std::move(log.file), header, false, &protocol::BulkDumpBlockNumber));
-  auto recorder =
-      std::make_shared<SessionRecorder>(platform::midi::CurrentDriver(), std::move(writers));
+  writers.back()->SetName("the session log " + log.path.string());
+  // The log's trouble only warns: the window goes on.
+  auto recorder = std::make_shared<SessionRecorder>(
+      platform::midi::CurrentDriver(), std::move(writers), &std::chrono::steady_clock::now,
+      [](const platform::session::SessionWriter& writer, platform::session::WriterTrouble trouble,
+         const std::string& reason) {
+        if (trouble == platform::session::WriterTrouble::kWriteFailed)
+          std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, writer.Name().c_str(),
+                       reason.c_str());
+      });
   platform::midi::SetDriver(recorder);
   return recorder;
 }

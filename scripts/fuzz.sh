@@ -10,6 +10,8 @@ targets=(
   tests/fuzz/router/router_fuzzer
   tests/fuzz/devsim/devsim_bulk_dump_fuzzer
   tests/fuzz/session/session_reader_fuzzer
+  tests/fuzz/replay/replay_fuzzer
+  tests/fuzz/pairing/pairing_fuzzer
 )
 
 cmake --preset fuzz
