@@ -113,10 +113,17 @@ void SessionRecording::SayOf(const std::string& writer, const std::string& text)
 }
 
 int SessionRecording::End(int status, IReport& report) {
-  if (EndsInError(status) && !runLog_.empty())
+  // The writers are given their moment first, so that where the log is comes last before the
+  // exit line, with nothing of the still running window between.
+  if (recorder_) recorder_->Finish();
+  const int ending = Losses(status);
+  if (EndsInError(ending) && !runLog_.empty())
     report.Note("The session log is in " + runLog_.string());
+  return ending;
+}
+
+int SessionRecording::Losses(int status) const {
   if (!recorder_) return status;
-  recorder_->Finish();
   bool recordWhole = true;
   for (const SessionRecorder::WriterOutcome& writer : recorder_->Outcomes()) {
     if (writer.dropped > 0)

@@ -44,6 +44,8 @@ class SessionRecording {
   int End(int status, IReport& report);
 
  private:
+  // Says what each writer lost; returns the status to end with.
+  int Losses(int status) const;
   // Says `text` about the writer named `writer`.
   void SayOf(const std::string& writer, const std::string& text) const;
 
