@@ -3,8 +3,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
+#if !defined(__EMSCRIPTEN__)
+#include <thread>
+#endif
 
 namespace orsa::platform::session {
 
@@ -17,6 +19,13 @@ struct Entry {
   std::vector<uint8_t> bytes{};
   uint64_t lost = 0;
 };
+
+// In the browser there is one thread, and the writer writes to memory: it writes at once.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
 
 }  // namespace
 
@@ -32,11 +41,17 @@ struct QueuedWriter::Shared {
   uint64_t droppedUnsaid = 0;  // not yet in a "lost" line
   bool ended = false;          // "end" is queued
   bool written = false;        // "end" is written
+#if !defined(__EMSCRIPTEN__)
   std::thread thread;
+#endif
 
   // Under the lock.
   void Push(Entry entry) {
     if (ended) return;
+    if (!kWriterThread) {
+      Write(entry);
+      return;
+    }
     if (queue.size() >= capacity) {
       ++dropped;
       ++droppedUnsaid;
@@ -109,7 +124,9 @@ QueuedWriter::QueuedWriter(std::unique_ptr<SessionWriter> writer, Trouble troubl
   shared_->trouble = std::move(trouble);
   shared_->capacity = capacity;
   // The thread holds the state it works on: left running at the end, it outlives this object.
+#if !defined(__EMSCRIPTEN__)
   shared_->thread = std::thread([shared = shared_] { shared->Run(); });
+#endif
 }
 
 QueuedWriter::~QueuedWriter() {
@@ -140,6 +157,11 @@ void QueuedWriter::Lost(int64_t micros, uint64_t count) {
 
 bool QueuedWriter::End(int64_t micros, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(shared_->mutex);
+  if (!kWriterThread) {
+    if (!shared_->ended) shared_->writer->End(micros);
+    shared_->ended = shared_->written = true;
+    return true;
+  }
   if (!shared_->ended) {
     if (shared_->droppedUnsaid > 0) {
       shared_->queue.push_back(
@@ -152,6 +174,7 @@ bool QueuedWriter::End(int64_t micros, std::chrono::steady_clock::time_point dea
   }
   const bool written =
       shared_->changed.wait_until(lock, deadline, [this] { return shared_->written; });
+#if !defined(__EMSCRIPTEN__)
   if (shared_->thread.joinable()) {
     if (written) {
       lock.unlock();
@@ -160,6 +183,7 @@ bool QueuedWriter::End(int64_t micros, std::chrono::steady_clock::time_point dea
       shared_->thread.detach();
     }
   }
+#endif
   return written;
 }
 

@@ -201,6 +201,15 @@ void SessionWriter::WriteLine(const std::string& line) {
 #else
   const int fd = fileno(out_);
 #endif
+  if (fd < 0) {
+    // A stream with no descriptor (text in memory) is written through the C library.
+    errno = 0;
+    if (std::fwrite(whole.data(), 1, whole.size(), out_) == whole.size() && std::fflush(out_) == 0)
+      return;
+    good_ = false;
+    failure_ = errno != 0 ? std::strerror(errno) : "the write failed";
+    return;
+  }
   size_t done = 0;
   while (done < whole.size()) {
 #ifdef _WIN32
