@@ -1,7 +1,13 @@
 // orsa-devsim and orsa-updater-cli as separate processes over the tests' JACK server.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "tests/common/jack/ServerCycle.h"
 #include "tests/common/process/ChildProcess.h"
@@ -60,6 +66,43 @@ TEST(UpdaterCliOverJack, ModelOneUpdateCompletes) {
       << out;
   ASSERT_FALSE(cli.Lines().empty());
   EXPECT_EQ(WithoutTimestamp(cli.Lines().back()), R"({"type":"exit","status":0})");
+}
+
+// The trace goes into a FIFO that is held open and never read, through a whole update: what the
+// updater's MIDI input records never waits on it, the update completes, and meanwhile the server
+// goes on serving another program.
+TEST(UpdaterCliOverJack, AnUpdateCompletesWhileItsTraceIsNeverRead) {
+  const std::filesystem::path fifo =
+      std::filesystem::temp_directory_path() / ("orsa-held-trace-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int held = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  JackDevice device({"--model", "1"});
+  ASSERT_TRUE(device.Ready());
+  ChildProcess cli("/bin/bash", {"-c", R"(exec "$0" "$@" 2>")" + fifo.string() + "\"",
+                                 ORSA_UPDATER_CLI, "--midi-api", "jack", "--yes", "--trace"});
+  // Well into the blocks, with the FIFO long since full.
+  const auto intoTheBlocks = [](const std::string& line) {
+    const size_t percent = line.find('%');
+    if (percent == std::string::npos || percent < 2) return false;
+    const size_t digits = line.find_last_not_of("0123456789", percent - 1) + 1;
+    return digits < percent && std::stoi(line.substr(digits, percent - digits)) >= 20;
+  };
+  EXPECT_TRUE(cli.ReadUntil(intoTheBlocks, UpdateLimit())) << cli.Output();
+  ChildProcess other(ORSA_UPDATER_CLI, {"--midi-api", "jack", "--list-ports"});
+  EXPECT_EQ(other.Wait(kShortLimit), 0) << other.Output();
+  EXPECT_NE(other.Output().find("ORSA70M/ORSA70MX"), std::string::npos) << other.Output();
+
+  const int status = cli.Wait(UpdateLimit());
+  ::close(held);
+  std::filesystem::remove(fifo);
+  EXPECT_EQ(status, 0) << cli.Output();
+  EXPECT_NE(cli.Output().find("info: Update is successfully completed."), std::string::npos)
+      << cli.Output();
+  EXPECT_NE(cli.Output().find("events were dropped from the trace on standard error"),
+            std::string::npos)
+      << cli.Output();
 }
 
 TEST(UpdaterCliOverJack, RefusedEraseEndsWithItsCode) {
