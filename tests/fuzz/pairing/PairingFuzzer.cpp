@@ -1,6 +1,7 @@
 // Any listing of ports, as a MIDI system may give it: pairing the device's inputs with outputs
 // never reads past the listing, pairs only ports of one name that holds the device marker, lists
-// each input once and in order, and never gives one output to two pairs it calls distinct.
+// each input once and in order or says it left it out, and never gives one output to two pairs it
+// calls distinct.
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ((b & 1) ? outputs : inputs).push_back(port);
   }
 
-  const std::vector<DevicePortPair> pairs = orsa::PairDevicePorts(inputs, outputs);
+  std::vector<std::wstring> leftOut;
+  const std::vector<DevicePortPair> pairs = orsa::PairDevicePorts(inputs, outputs, &leftOut);
   std::set<uint32_t> pairedInputs;
   std::set<uint32_t> distinctOutputs;
   for (size_t k = 0; k < pairs.size(); ++k) {
@@ -56,12 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(pair.outputFullName == out.identity.fullName);
     if (pair.distinct) Check(distinctOutputs.insert(pair.output).second);
   }
-  // Every input with the marker and an output of its name is listed.
+  // Every input with the marker and an output of its name is paired or said to be left out;
+  // no other is either.
+  size_t candidates = 0;
+  std::multiset<std::wstring> unpaired;
   for (uint32_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].name.find(orsa::kDeviceMarker) == std::wstring::npos) continue;
     bool named = false;
     for (const ListedMidiPort& out : outputs) named = named || out.name == inputs[i].name;
-    Check(named == (pairedInputs.count(i) == 1));
+    if (!named) Check(pairedInputs.count(i) == 0);
+    if (!named) continue;
+    ++candidates;
+    if (pairedInputs.count(i) == 0) unpaired.insert(inputs[i].identity.fullName);
   }
+  Check(pairs.size() + leftOut.size() == candidates);
+  Check(std::multiset<std::wstring>(leftOut.begin(), leftOut.end()) == unpaired);
   return 0;
 }
