@@ -253,7 +253,10 @@ void JackPorts::DeliveryLoop() {
     for (;;) {
       Length length = 0;
       if (jack_ringbuffer_read_space(inbox_) < sizeof length) break;
-      jack_ringbuffer_read(inbox_, reinterpret_cast<char*>(&length), sizeof length);
+      jack_ringbuffer_peek(inbox_, reinterpret_cast<char*>(&length), sizeof length);
+      // The cycle writes an event's length before its bytes; the rest comes with its wake-up.
+      if (jack_ringbuffer_read_space(inbox_) < sizeof length + length) break;
+      jack_ringbuffer_read_advance(inbox_, sizeof length);
       jack_ringbuffer_read(inbox_, reinterpret_cast<char*>(event_.data()), length);
       if (receiver_) TakeIn(event_.data(), length);
     }

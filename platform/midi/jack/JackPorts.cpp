@@ -72,7 +72,10 @@ void JackInPort::DeliveryLoop() {
     for (;;) {
       Length size = 0;
       if (jack_ringbuffer_read_space(ring_) < sizeof size) break;
-      jack_ringbuffer_read(ring_, reinterpret_cast<char*>(&size), sizeof size);
+      jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&size), sizeof size);
+      // The cycle writes an event's length before its bytes; the rest comes with its wake-up.
+      if (jack_ringbuffer_read_space(ring_) < sizeof size + size) break;
+      jack_ringbuffer_read_advance(ring_, sizeof size);
       jack_ringbuffer_read(ring_, reinterpret_cast<char*>(event_.data()), size);
       Take(event_.data(), size);
     }
