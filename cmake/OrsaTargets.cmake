@@ -24,6 +24,18 @@ function(orsa_library name)
   orsa_warnings(${name})
 endfunction()
 
+# The fields of one row of a table of test cases written "a|b|c", into the variables named:
+#   orsa_table_row("${row}" name status expected)
+function(orsa_table_row row)
+  string(REPLACE "|" ";" fields "${row}")
+  set(index 0)
+  foreach(variable ${ARGN})
+    list(GET fields ${index} value)
+    set(${variable} "${value}" PARENT_SCOPE)
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 # A GoogleTest executable registered with CTest, one test per case.
 function(orsa_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PROPERTIES" ${ARGN})
