@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
+
+#include "platform/midi/jack/EventRing.h"
 
 namespace orsa::devsim {
 namespace {
@@ -231,13 +234,9 @@ int JackPorts::OnReceivingCycle(jack_nframes_t frames, void* self) {
     for (uint32_t i = 0; i < events; ++i) {
       jack_midi_event_t event;
       if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-      const auto length = static_cast<Length>(event.size);
       // No room: the delivery thread has fallen far behind, and the message is lost, as a device
       // drops what it cannot take.
-      if (jack_ringbuffer_write_space(ports.inbox_) < sizeof length + length) continue;
-      jack_ringbuffer_write(ports.inbox_, reinterpret_cast<const char*>(&length), sizeof length);
-      jack_ringbuffer_write(ports.inbox_, reinterpret_cast<const char*>(event.buffer), length);
-      queued = true;
+      queued = platform::midi::PutEvent(ports.inbox_, event) || queued;
     }
   }
   ports.hostOutput_.Leave();
@@ -250,15 +249,9 @@ void JackPorts::DeliveryLoop() {
     wake_.Wait();
     if (stopping_.load()) return;
     std::lock_guard lock(receiverMutex_);
-    for (;;) {
-      Length length = 0;
-      if (jack_ringbuffer_read_space(inbox_) < sizeof length) break;
-      jack_ringbuffer_peek(inbox_, reinterpret_cast<char*>(&length), sizeof length);
-      // The cycle writes an event's length before its bytes; the rest comes with its wake-up.
-      if (jack_ringbuffer_read_space(inbox_) < sizeof length + length) break;
-      jack_ringbuffer_read_advance(inbox_, sizeof length);
-      jack_ringbuffer_read(inbox_, reinterpret_cast<char*>(event_.data()), length);
-      if (receiver_) TakeIn(event_.data(), length);
+    while (const std::optional<platform::midi::EventLength> length =
+               platform::midi::TakeEvent(inbox_, event_)) {
+      if (receiver_) TakeIn(event_.data(), *length);
     }
   }
 }

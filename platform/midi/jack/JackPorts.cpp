@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/midi/common/MidiBytes.h"
+#include "platform/midi/jack/EventRing.h"
 
 namespace orsa::platform::midi {
 namespace {
@@ -54,13 +55,9 @@ void JackInPort::Process(jack_nframes_t frames) {
   for (jack_nframes_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-    const Length size = static_cast<Length>(event.size);
     // No room: the delivery thread has fallen far behind, and the event is lost, as one that
     // arrives while no receive header is queued; the replies' time-outs cover it.
-    if (jack_ringbuffer_write_space(ring_) < sizeof size + event.size) continue;
-    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&size), sizeof size);
-    jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(event.buffer), event.size);
-    queued = true;
+    queued = PutEvent(ring_, event) || queued;
   }
   if (queued) wake_.Wake();
 }
@@ -69,15 +66,8 @@ void JackInPort::DeliveryLoop() {
   for (;;) {
     wake_.Wait();
     if (stopping_.load()) return;
-    for (;;) {
-      Length size = 0;
-      if (jack_ringbuffer_read_space(ring_) < sizeof size) break;
-      jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&size), sizeof size);
-      // The cycle writes an event's length before its bytes; the rest comes with its wake-up.
-      if (jack_ringbuffer_read_space(ring_) < sizeof size + size) break;
-      jack_ringbuffer_read_advance(ring_, sizeof size);
-      jack_ringbuffer_read(ring_, reinterpret_cast<char*>(event_.data()), size);
-      Take(event_.data(), size);
+    while (const std::optional<EventLength> size = TakeEvent(ring_, event_)) {
+      Take(event_.data(), *size);
     }
   }
 }
