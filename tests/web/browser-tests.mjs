@@ -140,9 +140,10 @@ async function completeUpdate(c, model) {
   // Main and DSP on both models, Sub on the ORSA70MX only.
   check(lines.length === (model === '2' ? 3 : 2) && lines.every((l) => /v\d\.\d\d/.test(l)),
         `version lines: ${JSON.stringify(lines)}`);
-  await c.press(page, kIds.update);
-  // While writing: the bar, the percentage, the times and the bold current line.
-  const writing = await c.until(page, `(() => {
+  // While writing: the bar, the percentage, the times and the bold current line. Against the
+  // instant device a component's writing can pass between two looks, so the page keeps the
+  // first moment it shows them.
+  const writingShown = `(() => {
       const status = document.getElementById('c${kIds.status}').textContent;
       const percent = parseInt(document.getElementById('c${kIds.percent}').textContent, 10);
       if (status !== 'Writing...' || !(percent >= 5)) return null;
@@ -151,7 +152,15 @@ async function completeUpdate(c, model) {
       return {percent, bold, bar: document.getElementById('c${kIds.progress}').value,
               elapsed: document.getElementById('c${kIds.elapsed}').textContent,
               remaining: document.getElementById('c${kIds.remaining}').textContent};
-    })()`, kUpdateLimitMs, 'writing');
+    })()`;
+  await page.evaluate(`(() => {
+      window.orsaWriting = null;
+      new MutationObserver(() => { window.orsaWriting = window.orsaWriting || ${writingShown}; })
+          .observe(document.body, {subtree: true, childList: true, characterData: true,
+                                   attributes: true});
+    })()`);
+  await c.press(page, kIds.update);
+  const writing = await c.until(page, 'window.orsaWriting', kUpdateLimitMs, 'writing');
   check(writing.bold.length === 1, `one bold version line while writing: ${JSON.stringify(writing)}`);
   check(/Elapsed/.test(writing.elapsed) && /Remaining/.test(writing.remaining),
         `time labels: ${JSON.stringify(writing)}`);
